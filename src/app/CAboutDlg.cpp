@@ -1,0 +1,26 @@
+#include "app/CAboutDlg.h"
+
+#include "app/DialogUnits.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Lumenrook 정보"));
+    setFixedSize(DialogUnitsToPixels(0, 0, 170, 62).size());
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(windowIcon().pixmap(32, 32));
+    icon->setGeometry(DialogUnitsToPixels(14, 14, 21, 20));
+
+    auto* name = new QLabel(QStringLiteral("Lumenrook, 버전 1.0"), this);
+    name->setGeometry(DialogUnitsToPixels(42, 14, 114, 8));
+    auto* maker = new QLabel(QStringLiteral("Copyright (C) 2026 Lumenrook"), this);
+    maker->setGeometry(DialogUnitsToPixels(42, 26, 114, 8));
+
+    auto* ok = new QPushButton(QStringLiteral("확인"), this);
+    ok->setObjectName(QStringLiteral("ctl1"));
+    ok->setDefault(true);
+    ok->setGeometry(DialogUnitsToPixels(113, 41, 50, 14));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}

@@ -1,0 +1,323 @@
+#include "app/CLumenrookDlg.h"
+
+#include "app/BuildStamp.h"
+#include "app/CAboutDlg.h"
+#include "app/DialogUnits.h"
+#include "app/MainWindowTemplate.h"
+#include "app/ResizeRules.h"
+#include "platform/Shell.h"
+#include "service/ServiceAddresses.h"
+#include "settings/SettingsFile.h"
+#include "watch/CharacterListView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+
+#include <chrono>
+
+namespace {
+
+using MainWindowTemplate::Kind;
+
+const char* const kIdleStatus = "대기중";
+const char* const kAboutMenuText = "Lumenrook 정보(&A)...";
+const char* const kQuickSearchTip =
+    "간단한 캐릭터 정보만 확인합니다. (ONLY ko_KR)\n\n"
+    "착용템랩 소수점 계산, 유물 레벨, 쐐기던전 클리어 횟수는 확인하지 않습니다.\n\n"
+    "간단한 정보 확인, 대량의 공격대원 추가, 링크 확인을 위한 용도로 사용하면 좋습니다.\n\n"
+    "공격대원 전체를 추가해서 확인하려는 경우에는 빠르게 검색해서 주시 대상으로 추가 후 주시 "
+    "대상 갱신 기능을 이용하는 것이 좋습니다";
+constexpr int kTooltipWidth = 300;
+constexpr int kTooltipDisplayMs = 30000;
+
+// The controls the busy state switches, in the order it switches them.
+constexpr std::array<int, 7> kBusyControls{
+    MainWindowTemplate::kFindButton,       MainWindowTemplate::kAddToWatchButton,
+    MainWindowTemplate::kSaveWatchButton,  MainWindowTemplate::kLoadRecentButton,
+    MainWindowTemplate::kLoadOtherButton,  MainWindowTemplate::kRefreshButton,
+    MainWindowTemplate::kQuickSearchBox,
+};
+
+QString ObjectNameFor(int id) { return QStringLiteral("ctl%1").arg(id); }
+
+QFont TemplateFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding")});
+    font.setPointSize(9);
+    return font;
+}
+
+bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+CLumenrookDlg::CLumenrookDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(QString::fromUtf8(MainWindowTemplate::kTemplateCaption));
+    setWindowIcon(QIcon(QStringLiteral(":/lumenrook.png")));
+    setFont(TemplateFont());
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    setPalette(white);
+    // The tip of the quick search box shows even while another window is active.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
+
+    const QRect client =
+        DialogUnitsToPixels(0, 0, MainWindowTemplate::kWidth, MainWindowTemplate::kHeight);
+    resize(client.size());
+    setMinimumSize(client.size());
+    createdClientSize_ = client.size();
+    CreateControls();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    ShowStatus(QString::fromUtf8(kIdleStatus));
+    if (auto* progress = qobject_cast<QProgressBar*>(Control(MainWindowTemplate::kProgressBar))) {
+        progress->setRange(0, 100);
+        progress->setValue(0);
+    }
+    LoadSettings();
+    SetUpTooltip();
+
+    // Enter anywhere in the window presses the find button; Escape never closes it.
+    qApp->installEventFilter(this);
+
+    auto* about = new QShortcut(QKeySequence::HelpContents, this);
+    connect(about, &QShortcut::activated, this, &CLumenrookDlg::ShowAboutBox);
+    Control(MainWindowTemplate::kNameEdit)->setFocus();
+    initialised_ = true;
+}
+
+CLumenrookDlg::~CLumenrookDlg() {
+    qApp->removeEventFilter(this);
+    if (closeWaiter_.joinable()) {
+        closeWaiter_.join();
+    }
+    SettingsFile::Save(SettingsFile::DefaultPath(), settings_.Snapshot());
+    searchList_.ClearRows();
+    watchList_.ClearRows();
+}
+
+void CLumenrookDlg::CreateControls() {
+    QWidget* previous = nullptr;
+    for (const auto& spec : MainWindowTemplate::kControls) {
+        const QString text = QString::fromUtf8(spec.text);
+        QWidget* widget = nullptr;
+        switch (spec.kind) {
+            case Kind::Label:
+                widget = new QLabel(text, this);
+                break;
+            case Kind::RightLabel: {
+                auto* label = new QLabel(text, this);
+                label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+                widget = label;
+                break;
+            }
+            case Kind::Edit:
+                widget = new QLineEdit(this);
+                break;
+            case Kind::Button: {
+                auto* button = new QPushButton(text, this);
+                button->setAutoDefault(false);
+                widget = button;
+                break;
+            }
+            case Kind::ProgressBar: {
+                auto* progress = new QProgressBar(this);
+                progress->setTextVisible(false);
+                widget = progress;
+                break;
+            }
+            case Kind::ScrollBar:
+                widget = new QScrollBar(Qt::Vertical, this);
+                break;
+            case Kind::ListView:
+                widget = new CharacterListView(
+                    spec.id == MainWindowTemplate::kSearchList ? &searchLines_ : &watchLines_,
+                    this);
+                // A right click on a list is the list's own, never the window's menu.
+                widget->setContextMenuPolicy(Qt::PreventContextMenu);
+                break;
+            case Kind::Frame: {
+                auto* frame = new QFrame(this);
+                frame->setAutoFillBackground(true);
+                widget = frame;
+                break;
+            }
+            case Kind::CheckBox:
+                widget = new QCheckBox(text, this);
+                break;
+        }
+        if (spec.id != 0) {
+            widget->setObjectName(ObjectNameFor(spec.id));
+        }
+        const QRect geometry = DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height);
+        widget->setGeometry(geometry);
+        widget->setVisible(!spec.hidden);
+        createdGeometry_.emplace_back(widget, geometry);
+        if (widget->focusPolicy() != Qt::NoFocus) {
+            if (previous != nullptr) {
+                setTabOrder(previous, widget);
+            }
+            previous = widget;
+        }
+    }
+
+    connect(qobject_cast<QPushButton*>(Control(MainWindowTemplate::kReleaseButton)),
+            &QPushButton::clicked, this,
+            [] { OpenInShell(ServiceAddresses::Current().ReleasePage()); });
+    connect(qobject_cast<QPushButton*>(Control(MainWindowTemplate::kApiKeyButton)),
+            &QPushButton::clicked, this,
+            [] { OpenInShell(ServiceAddresses::Current().DeveloperPortal()); });
+    connect(qobject_cast<QCheckBox*>(Control(MainWindowTemplate::kQuickSearchBox)),
+            &QCheckBox::clicked, this, [this](bool checked) {
+                settings_.Update([checked](Settings& s) { s.quickSearch = checked ? 1 : 0; });
+            });
+}
+
+void CLumenrookDlg::LoadSettings() {
+    Settings loaded;  // the defaults
+    SettingsFile::Load(SettingsFile::DefaultPath(), loaded);
+    settings_.Update([&loaded](Settings& s) { s = loaded; });
+    qobject_cast<QCheckBox*>(Control(MainWindowTemplate::kQuickSearchBox))
+        ->setChecked(loaded.quickSearch != 0);
+}
+
+void CLumenrookDlg::SetUpTooltip() {
+    QWidget* box = Control(MainWindowTemplate::kQuickSearchBox);
+    // A fixed-width rich text keeps long lines within the tip's width; the line feeds stay.
+    QString tip = QString::fromUtf8(kQuickSearchTip).toHtmlEscaped();
+    tip.replace(u'\n', QStringLiteral("<br>"));
+    box->setToolTip(QStringLiteral("<div style=\"width:%1px\">%2</div>").arg(kTooltipWidth).arg(tip));
+    box->setToolTipDuration(kTooltipDisplayMs);
+}
+
+QWidget* CLumenrookDlg::Control(int id) const {
+    return findChild<QWidget*>(ObjectNameFor(id), Qt::FindDirectChildrenOnly);
+}
+
+void CLumenrookDlg::RunModal() {
+    exec();
+    // Hiding the window during the close protocol ends the modal loop early; the program
+    // goes on until the work has ended and the window is closed for good.
+    if (!closed_) {
+        QEventLoop loop;
+        connect(this, &CLumenrookDlg::Closed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void CLumenrookDlg::ShowStatus(const QString& text) {
+    QMetaObject::invokeMethod(
+        this, [this, title = BuildStamp::Title(text)] { setWindowTitle(title); },
+        Qt::AutoConnection);
+}
+
+void CLumenrookDlg::SetBusyState(bool enable, int exceptId) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, enable, exceptId] {
+            if (!isVisible()) {
+                return;
+            }
+            controlsEnabled_ = enable;
+            for (int id : kBusyControls) {
+                if (id != exceptId) {
+                    Control(id)->setEnabled(enable);
+                }
+            }
+        },
+        Qt::AutoConnection);
+}
+
+void CLumenrookDlg::closeEvent(QCloseEvent* event) {
+    if (work_.closing.load() != 0) {
+        QDialog::closeEvent(event);
+        closed_ = true;
+        emit Closed();
+        return;
+    }
+    event->ignore();
+    if (closeWaiter_.joinable()) {
+        return;  // the waiter already runs
+    }
+    hide();
+    closeWaiter_ = std::thread([this] { WaitForWorkToEnd(); });
+}
+
+void CLumenrookDlg::WaitForWorkToEnd() {
+    work_.stop.store(1);
+    while (work_.busy.load() != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    work_.closing.store(1);
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+bool CLumenrookDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Escape) {
+        return true;
+    }
+    if (IsEnterKey(key)) {
+        // Posted, like a click of the mouse: a disabled button takes no notice of it.
+        auto* find = qobject_cast<QPushButton*>(Control(MainWindowTemplate::kFindButton));
+        QMetaObject::invokeMethod(
+            find,
+            [find] {
+                if (find->isEnabled()) {
+                    find->click();
+                }
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+    return false;
+}
+
+void CLumenrookDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!initialised_) {
+        return;
+    }
+    const QSize delta = size() - createdClientSize_;
+    for (size_t i = 0; i < createdGeometry_.size(); ++i) {
+        auto& [widget, created] = createdGeometry_[i];
+        widget->setGeometry(
+            ApplyResizeRule(created, delta, MainWindowTemplate::kControls[i].rule));
+    }
+}
+
+void CLumenrookDlg::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    menu.addAction(QString::fromUtf8(kAboutMenuText), this, &CLumenrookDlg::ShowAboutBox);
+    menu.exec(event->globalPos());
+}
+
+void CLumenrookDlg::ShowAboutBox() {
+    CAboutDlg about(this);
+    about.exec();
+}

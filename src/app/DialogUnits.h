@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QRect>
+
+// Positions in the dialog templates are dialog units of the template font (6 x 12 pixel
+// base units at 96 dpi): 1.5 pixels across and down. Edges are rounded as the platform's
+// dialog manager rounds them.
+int DialogUnitsToPixelsX(int units);
+int DialogUnitsToPixelsY(int units);
+QRect DialogUnitsToPixels(int x, int y, int width, int height);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <array>
+
+// The main window's controls in template order, which is also the tab order.
+namespace MainWindowTemplate {
+
+inline constexpr int kWidth = 885;  // dialog units
+inline constexpr int kHeight = 436;
+inline constexpr const char* kTemplateCaption = "Lumenrook 검색 :: 월드 오브 워크래프트 - 군단";
+
+enum class Kind { Label, RightLabel, Edit, Button, ProgressBar, ScrollBar, ListView, Frame, CheckBox };
+
+// How a control follows the window: the percentage of the change of the window's width and
+// height by which it moves right and down, and grows wider and taller.
+struct ResizeRule {
+    int right;
+    int down;
+    int wider;
+    int taller;
+};
+
+struct Control {
+    int id;  // 0 for the labels that have none
+    Kind kind;
+    const char* text;
+    int x, y, width, height;  // dialog units
+    bool hidden;
+    ResizeRule rule;
+};
+
+inline constexpr int kNameEdit = 1001;
+inline constexpr int kFindButton = 1000;
+inline constexpr int kSettingsButton = 1017;
+inline constexpr int kApiKeyButton = 1014;
+inline constexpr int kReleaseButton = 1008;
+inline constexpr int kProgressBar = 1015;
+inline constexpr int kAddToWatchButton = 1006;
+inline constexpr int kSaveWatchButton = 1011;
+inline constexpr int kLoadRecentButton = 1012;
+inline constexpr int kRefreshButton = 1013;
+inline constexpr int kPanelScrollBar = 1110;
+inline constexpr int kSearchList = 1002;
+inline constexpr int kPanelFrame = 1010;
+inline constexpr int kWatchList = 1005;
+inline constexpr int kQuickSearchBox = 1111;
+inline constexpr int kLoadOtherButton = 1018;
+
+inline constexpr std::array<Control, 22> kControls{{
+    {0, Kind::Label, "캐릭명 :", 7, 9, 33, 8, false, {0, 0, 0, 0}},
+    {kNameEdit, Kind::Edit, "", 45, 6, 100, 14, false, {0, 0, 0, 0}},
+    {kFindButton, Kind::Button, "찾기 [Enter]", 151, 5, 58, 15, false, {0, 0, 0, 0}},
+    {kSettingsButton, Kind::Button, "설정", 213, 5, 42, 15, false, {0, 0, 0, 0}},
+    {1009, Kind::Button, "SAVE Test", 326, 6, 42, 15, true, {0, 0, 0, 0}},
+    {1016, Kind::Button, "LOAD Test", 367, 6, 42, 15, true, {0, 0, 0, 0}},
+    {0, Kind::RightLabel, "우클릭시 캐릭터 세부정보 팝업 (API KEY 필수)", 407, 9, 251, 8, false,
+     {100, 0, 0, 0}},
+    {kApiKeyButton, Kind::Button, "Battle.net API Key", 661, 6, 87, 16, false, {100, 0, 0, 0}},
+    {kReleaseButton, Kind::Button, "버그 제보 / 업데이트 확인", 755, 6, 122, 16, false,
+     {100, 0, 0, 0}},
+    {kProgressBar, Kind::ProgressBar, "", 7, 23, 651, 6, false, {0, 0, 100, 0}},
+    {kAddToWatchButton, Kind::Button, "▼ 주시 대상 추가 [DbClick]", 7, 121, 188, 17, false,
+     {0, 0, 0, 0}},
+    {kSaveWatchButton, Kind::Button, "▼ 주시 대상 저장", 246, 121, 96, 17, false, {0, 0, 0, 0}},
+    {kLoadRecentButton, Kind::Button, "▼ 최근 목록 불러오기", 357, 121, 96, 17, false,
+     {0, 0, 0, 0}},
+    {kRefreshButton, Kind::Button, "▼ 주시 대상 정보 갱신", 562, 121, 96, 17, false,
+     {0, 0, 0, 0}},
+    {kPanelScrollBar, Kind::ScrollBar, "", 867, 23, 10, 406, false, {100, 0, 0, 100}},
+    {kSearchList, Kind::ListView, "", 7, 31, 651, 88, false, {0, 0, 100, 0}},
+    {kPanelFrame, Kind::Frame, "", 661, 23, 205, 406, false, {100, 0, 0, 100}},
+    {kWatchList, Kind::ListView, "", 7, 140, 651, 289, false, {0, 0, 100, 100}},
+    {1007, Kind::Label, " ", 7, 359, 241, 11, true, {0, 100, 0, 0}},
+    {kQuickSearchBox, Kind::CheckBox, "빠른검색 사용", 259, 8, 68, 10, false, {0, 0, 0, 0}},
+    {kLoadOtherButton, Kind::Button, "▼ 다른 파일 불러오기", 452, 121, 96, 17, false,
+     {0, 0, 0, 0}},
+    {1112, Kind::Edit, "", 199, 123, 40, 14, true, {0, 0, 0, 0}},
+}};
+
+}  // namespace MainWindowTemplate

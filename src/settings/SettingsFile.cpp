@@ -1,0 +1,107 @@
+#include "settings/SettingsFile.h"
+
+#include "platform/CRuntimeText.h"
+#include "platform/LegacyCodePage.h"
+#include "platform/ProgramFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+
+namespace {
+
+enum class Kind { Text, Flag };
+
+struct Key {
+    const char* name;
+    Kind kind;
+    QString Settings::* text;
+    int32_t Settings::* flag;
+};
+
+// Also the order in which a line is matched: "ONLY_1_REALM=" holds "REALM=" and must win.
+const std::array<Key, 10> kKeys{{
+    {"APIKEY=", Kind::Text, &Settings::apiKey, nullptr},
+    {"ONLY_MAXLEVEL=", Kind::Flag, nullptr, &Settings::onlyMaxLevel},
+    {"CHECK_KEYSTONE=", Kind::Flag, nullptr, &Settings::checkKeystone},
+    {"LOAD_LIST2=", Kind::Flag, nullptr, &Settings::loadList2},
+    {"ONLY_1_REALM=", Kind::Flag, nullptr, &Settings::only1Realm},
+    {"QUICK_SEARCH=", Kind::Flag, nullptr, &Settings::quickSearch},
+    {"REGION=", Kind::Text, &Settings::region, nullptr},
+    {"LOCALE=", Kind::Text, &Settings::locale, nullptr},
+    {"REALM=", Kind::Text, &Settings::realm, nullptr},
+    {"SLUG=", Kind::Text, &Settings::slug, nullptr},
+}};
+
+void DecodeLine(QStringView line, Settings& settings) {
+    for (const Key& key : kKeys) {
+        const QLatin1StringView name(key.name);
+        const qsizetype at = line.indexOf(name);
+        if (at < 0) {
+            continue;
+        }
+        const QStringView value = line.mid(at + name.size());
+        if (key.kind == Kind::Text) {
+            settings.*key.text = value.toString();
+        } else {
+            settings.*key.flag = LeadingInt32(value);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+namespace SettingsFile {
+
+QString DefaultPath() { return ProgramFilePath(QStringLiteral("DATA"), QStringLiteral("Lumenrook.ini")); }
+
+QByteArray Encode(const Settings& settings) {
+    QString text;
+    for (const Key& key : kKeys) {
+        text += QLatin1StringView(key.name);
+        if (key.kind == Kind::Text) {
+            text += settings.*key.text;
+        } else {
+            text += settings.*key.flag == 1 ? u'1' : u'0';
+        }
+        text += QStringLiteral("\r\n");
+    }
+    return LegacyCodePage::Encode(text);
+}
+
+void Decode(const QByteArray& bytes, Settings& settings) {
+    const QString text = LegacyCodePage::Decode(bytes);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+        DecodeLine(line, settings);
+    }
+}
+
+bool Load(const QString& path, Settings& settings) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    Decode(file.readAll(), settings);
+    return true;
+}
+
+bool Save(const QString& path, const Settings& settings) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    // The file holds the API key.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(Encode(settings));
+    return file.commit();
+}
+
+}  // namespace SettingsFile

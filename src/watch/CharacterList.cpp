@@ -1,0 +1,66 @@
+#include "watch/CharacterList.h"
+
+#include <algorithm>
+
+void CharacterList::AppendRow(const CharacterRow& row) {
+    std::lock_guard lock(mutex_);
+    nodes_.push_back(Node{nextId_++, row});
+}
+
+void CharacterList::RemoveRowAt(int index) {
+    std::lock_guard lock(mutex_);
+    if (Holds(index)) {
+        nodes_.erase(nodes_.begin() + index);
+    }
+}
+
+void CharacterList::ClearRows() {
+    std::lock_guard lock(mutex_);
+    nodes_.clear();
+}
+
+void CharacterList::ReplaceRowAt(int index, const CharacterRow& row) {
+    std::lock_guard lock(mutex_);
+    if (Holds(index)) {
+        CopyRow(nodes_[static_cast<size_t>(index)].row, row);
+    }
+}
+
+std::optional<CharacterRow> CharacterList::RowAt(int index) const {
+    std::lock_guard lock(mutex_);
+    if (!Holds(index)) {
+        return std::nullopt;
+    }
+    return nodes_[static_cast<size_t>(index)].row;
+}
+
+int CharacterList::Count() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(nodes_.size());
+}
+
+std::vector<CharacterRow> CharacterList::Rows() const {
+    std::lock_guard lock(mutex_);
+    std::vector<CharacterRow> rows;
+    rows.reserve(nodes_.size());
+    for (const Node& node : nodes_) {
+        rows.push_back(node.row);
+    }
+    return rows;
+}
+
+CharacterList::NodeId CharacterList::NodeAt(int index) const {
+    std::lock_guard lock(mutex_);
+    return Holds(index) ? nodes_[static_cast<size_t>(index)].id : kNoNode;
+}
+
+int CharacterList::CountRowsBetween(NodeId first, NodeId last) const {
+    std::lock_guard lock(mutex_);
+    auto byId = [](NodeId id) { return [id](const Node& node) { return node.id == id; }; };
+    auto from = std::find_if(nodes_.begin(), nodes_.end(), byId(first));
+    if (from == nodes_.end()) {
+        return 0;
+    }
+    auto to = std::find_if(from, nodes_.end(), byId(last));
+    return static_cast<int>(std::distance(from, to == nodes_.end() ? to : to + 1));
+}

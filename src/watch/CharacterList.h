@@ -1,0 +1,49 @@
+#pragma once
+
+#include "watch/CharacterRow.h"
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// An ordered list of rows that owns them. Line i of a list view shows row i.
+// Safe for concurrent use: every operation runs under the list's own lock, and rows only
+// leave the list as copies, so no caller ever holds a row that another thread destroys.
+class CharacterList {
+public:
+    // Identifies one node for as long as it is in the list; never reused.
+    using NodeId = uint64_t;
+    static constexpr NodeId kNoNode = 0;
+
+    CharacterList() = default;
+    CharacterList(const CharacterList&) = delete;
+    CharacterList& operator=(const CharacterList&) = delete;
+
+    void AppendRow(const CharacterRow& row);
+    // Indexes at or beyond the end are ignored.
+    void RemoveRowAt(int index);
+    void ClearRows();
+    void ReplaceRowAt(int index, const CharacterRow& row);
+    // A copy of the row; none for an index outside the list.
+    std::optional<CharacterRow> RowAt(int index) const;
+    int Count() const;
+    std::vector<CharacterRow> Rows() const;
+
+    NodeId NodeAt(int index) const;
+    // Nodes from first through last, both included, counted from the head; 0 when first is
+    // not in the list, up to the end when last does not follow first.
+    int CountRowsBetween(NodeId first, NodeId last) const;
+
+private:
+    struct Node {
+        NodeId id;
+        CharacterRow row;
+    };
+
+    bool Holds(int index) const { return index >= 0 && index < static_cast<int>(nodes_.size()); }
+
+    mutable std::mutex mutex_;
+    std::vector<Node> nodes_;
+    NodeId nextId_ = 1;
+};

@@ -1,0 +1,24 @@
+#include "watch/CharacterListView.h"
+
+#include "watch/ListLineModel.h"
+
+#include <QHeaderView>
+
+CharacterListView::CharacterListView(ListLineModel* lines, QWidget* parent) : QTableView(parent) {
+    setModel(lines);
+    setShowGrid(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setHighlightSections(false);
+    for (int column = 0; column < ListColumns::kCount; ++column) {
+        const int width = ListColumns::kColumns[static_cast<size_t>(column)].width;
+        setColumnWidth(column, width);
+        setColumnHidden(column, width == 0);
+    }
+    connect(lines, &ListLineModel::LineRevealed, this,
+            [this, lines](int line) { scrollTo(lines->index(line, 0)); });
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+// Kills of one raid boss per difficulty; -1 when the source had no count.
+struct BossKills {
+    int32_t lfr = -1;
+    int32_t normal = -1;
+    int32_t heroic = -1;
+    int32_t mythic = -1;
+
+    bool operator==(const BossKills&) const = default;
+};
+
+// Keystone dungeons cleared at level 2, 5, 10 and 15 or higher.
+struct KeystoneClears {
+    int32_t plus2 = 0;
+    int32_t plus5 = 0;
+    int32_t plus10 = 0;
+    int32_t plus15 = 0;
+
+    bool operator==(const KeystoneClears&) const = default;
+};
+
+// One character as both lists show it.
+struct CharacterRow {
+    QString locale;
+    QString realmSlug;
+    QString lastUpdated;
+    QString realmName;
+    QString characterName;
+    QString level;
+    QString bestItemLevel;
+    QString equippedItemLevel;
+    QString raceName;
+    QString specName;
+    QString className;
+    QString artifactLevel;
+    std::array<BossKills, 7> emeraldNightmareKills{};
+    std::array<BossKills, 3> trialOfValorKills{};
+    std::array<BossKills, 10> nightFortressKills{};
+    KeystoneClears keystoneClears{};
+
+    bool operator==(const CharacterRow&) const = default;
+};
+
+// Copies every field, texts and numbers, from source to destination.
+inline void CopyRow(CharacterRow& destination, const CharacterRow& source) {
+    destination = source;
+}

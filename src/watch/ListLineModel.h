@@ -1,0 +1,44 @@
+#pragma once
+
+#include "watch/ListColumns.h"
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+using LineCells = std::array<QString, ListColumns::kCount>;
+
+// The lines of one list view: thirteen texts per line. Lives on the user interface thread;
+// workers reach it only through the line operations, which marshal to that thread.
+class ListLineModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ListLineModel(QObject* parent = nullptr);
+
+    int LineCount() const { return static_cast<int>(lines_.size()); }
+    bool HasLine(int line) const { return line >= 0 && line < LineCount(); }
+    QString Cell(int line, int column) const;
+
+    void InsertLine(int line, const LineCells& cells);
+    void RemoveLine(int line);
+    void ClearLines();
+    // Writes the given columns of an existing line; other lines are left alone.
+    void SetCells(int line, int firstColumn, const LineCells& cells);
+    void SetCell(int line, int column, const QString& text);
+    // Asks the views to bring the line into sight.
+    void RevealLine(int line);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void LineRevealed(int line);
+
+private:
+    std::vector<LineCells> lines_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "watch/CharacterList.h"
+#include "watch/CharacterRow.h"
+#include "watch/ListLineModel.h"
+
+#include <QString>
+
+// The cells a line shows for a row; column 0 (the line number) is left empty.
+LineCells LineCellsFor(const CharacterRow& row);
+// Column 8: level, specialisation, class and race.
+QString DescriptionCell(const CharacterRow& row);
+// Column 8 while a request for the row runs.
+QString ProgressCell(const CharacterRow& row, const QString& message);
+
+// User interface thread. Adds a watch list line for the row at the end and returns its
+// index; with append the row is also appended to the watch list. Column 0 stays empty
+// until the caller renumbers.
+int AddWatchLine(ListLineModel& watchLines, CharacterList& watchList, const CharacterRow& row,
+                 bool append);
+
+// Any thread. Rewrites line index (number, realm, name, levels, description, links) from the
+// row; locale and slug stay as they are. Nothing happens when the line does not exist.
+void UpdateListLine(ListLineModel& lines, int index, const CharacterRow& row);
+
+// Any thread. Shows a progress message in column 8 of the line.
+void ShowLineProgress(ListLineModel& lines, int index, const CharacterRow& row,
+                      const QString& message);
+
+// User interface thread. Writes every line's index into column 0.
+void RenumberList(ListLineModel& lines);

@@ -1,0 +1,32 @@
+#include "platform/CRuntimeText.h"
+
+#include <QString>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+TEST(CRuntimeText, ReadsTheLeadingNumber) {
+    struct Case {
+        const char* text;
+        int64_t value;
+    };
+    for (const Case& c : {Case{"", 0}, Case{"abc", 0}, Case{"42", 42}, Case{"  \t\r\n42x", 42},
+                          Case{"+7", 7}, Case{"-7", -7}, Case{"- 7", 0}, Case{"12 34", 12},
+                          Case{" 871,", 871}, Case{"1489564802000", 1489564802000},
+                          Case{"9223372036854775807", INT64_MAX},
+                          Case{"9223372036854775808", INT64_MAX},
+                          Case{"-9223372036854775808", INT64_MIN},
+                          Case{"-99999999999999999999", INT64_MIN}}) {
+        EXPECT_EQ(LeadingInt64(QString::fromLatin1(c.text)), c.value) << c.text;
+    }
+}
+
+TEST(CRuntimeText, ThirtyTwoBitReadingsAreClamped) {
+    EXPECT_EQ(LeadingInt32(u"2147483647"), INT32_MAX);
+    EXPECT_EQ(LeadingInt32(u"309486817343"), INT32_MAX);
+    EXPECT_EQ(LeadingInt32(u"-2147483649"), INT32_MIN);
+    EXPECT_EQ(LeadingInt32(u"-1"), -1);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "settings/SettingsFile.h"
+
+#include "platform/LegacyCodePage.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+QByteArray Cp949(const char* utf8) { return LegacyCodePage::Encode(QString::fromUtf8(utf8)); }
+
+// Whether the process holds a file below the folder open (named or not yet linked).
+bool HasFileOpenIn(pid_t pid, const QString& folder) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget().startsWith(folder + u'/')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Settings Loaded(const QByteArray& bytes) {
+    Settings settings;
+    SettingsFile::Decode(bytes, settings);
+    return settings;
+}
+
+TEST(SettingsFile, WritesTenLinesInKeyOrderInCodePage949) {
+    Settings settings;
+    settings.region = QStringLiteral("Korea");
+    settings.locale = QStringLiteral("ko_KR");
+    settings.realm = QStringLiteral("아즈샤라");
+    settings.slug = QStringLiteral("azshara");
+    const QByteArray expected = "APIKEY=\r\nONLY_MAXLEVEL=1\r\nCHECK_KEYSTONE=1\r\nLOAD_LIST2=0\r\n"
+                                "ONLY_1_REALM=0\r\nQUICK_SEARCH=0\r\nREGION=Korea\r\n"
+                                "LOCALE=ko_KR\r\nREALM=\xBE\xC6\xC1\xEE\xBB\xFE\xB6\xF3\r\n"
+                                "SLUG=azshara\r\n";
+    EXPECT_EQ(SettingsFile::Encode(settings), expected);
+}
+
+TEST(SettingsFile, OnlyOneIsWrittenAsOn) {
+    Settings settings;
+    settings.onlyMaxLevel = 2;
+    settings.checkKeystone = -1;
+    settings.quickSearch = 1;
+    const QByteArray bytes = SettingsFile::Encode(settings);
+    EXPECT_THAT(bytes.toStdString(), testing::HasSubstr("ONLY_MAXLEVEL=0\r\n"));
+    EXPECT_THAT(bytes.toStdString(), testing::HasSubstr("CHECK_KEYSTONE=0\r\n"));
+    EXPECT_THAT(bytes.toStdString(), testing::HasSubstr("QUICK_SEARCH=1\r\n"));
+}
+
+TEST(SettingsFile, KoreanTextBeyondEucKrSurvivesARoundTrip) {
+    TempHome home;
+    Settings saved;
+    saved.apiKey = QStringLiteral("abc123 ");
+    saved.onlyMaxLevel = 0;
+    saved.loadList2 = 1;
+    saved.only1Realm = 1;
+    saved.region = QStringLiteral("Europe");
+    saved.locale = QStringLiteral("de_DE");
+    saved.realm = QStringLiteral("똠방각하 서버");
+    saved.slug = QStringLiteral("똠-slug");
+    ASSERT_TRUE(SettingsFile::Save(SettingsFile::DefaultPath(), saved));
+
+    QFile file(home.FilePath(QStringLiteral("DATA/Lumenrook.ini")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_THAT(file.readAll().toStdString(), testing::HasSubstr("REALM=\x8C\x63"));
+
+    Settings loaded;
+    EXPECT_TRUE(SettingsFile::Load(SettingsFile::DefaultPath(), loaded));
+    EXPECT_EQ(loaded, saved);
+}
+
+TEST(SettingsFile, MissingFileLeavesTheDefaults) {
+    TempHome home;
+    Settings settings;
+    EXPECT_FALSE(SettingsFile::Load(SettingsFile::DefaultPath(), settings));
+    EXPECT_EQ(settings, Settings{});
+    EXPECT_EQ(settings.onlyMaxLevel, 1);
+    EXPECT_EQ(settings.checkKeystone, 1);
+    EXPECT_EQ(settings.loadList2, 0);
+    EXPECT_EQ(settings.only1Realm, 0);
+    EXPECT_EQ(settings.quickSearch, 0);
+}
+
+TEST(SettingsFile, FirstMatchingKeyDecidesALine) {
+    const Settings s = Loaded(
+        "ONLY_1_REALM=1\r\n"
+        "  APIKEY=key with trailing space \r\n"
+        "REALM=x APIKEY=y\n"  // APIKEY is tried first, so REALM stays
+        "SLUG=first\r\nSLUG=last\r\n"
+        "garbage line\r\n");
+    EXPECT_EQ(s.only1Realm, 1);
+    EXPECT_TRUE(s.realm.isEmpty());
+    EXPECT_EQ(s.apiKey, QStringLiteral("y"));
+    EXPECT_EQ(s.slug, QStringLiteral("last"));
+}
+
+TEST(SettingsFile, IntegersReadLikeTheCRuntime) {
+    struct Case {
+        const char* value;
+        int32_t read;
+    };
+    for (const Case& c : {Case{"1", 1}, Case{"2", 2}, Case{"x", 0}, Case{" 1", 1},
+                          Case{"-3", -3}, Case{"1x", 1}, Case{"", 0},
+                          Case{"99999999999", 2147483647}}) {
+        const Settings s = Loaded(QByteArray("ONLY_MAXLEVEL=") + c.value + "\r\n");
+        EXPECT_EQ(s.onlyMaxLevel, c.read) << c.value;
+    }
+}
+
+TEST(SettingsFile, PartialFilesInAnyOrderKeepTheOtherDefaults) {
+    const Settings s = Loaded("REALM=" + Cp949("아즈샤라") + "\r\nQUICK_SEARCH=1\r\n");
+    EXPECT_EQ(s.realm, QStringLiteral("아즈샤라"));
+    EXPECT_EQ(s.quickSearch, 1);
+    EXPECT_EQ(s.onlyMaxLevel, 1);
+    EXPECT_EQ(s.checkKeystone, 1);
+    EXPECT_TRUE(s.apiKey.isEmpty());
+}
+
+TEST(SettingsFile, SavedFileIsReadableByItsOwnerOnly) {
+    TempHome home;
+    ASSERT_TRUE(SettingsFile::Save(SettingsFile::DefaultPath(), Settings{}));
+    const QFileInfo info(SettingsFile::DefaultPath());
+    EXPECT_EQ(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                    QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions{});
+    EXPECT_TRUE(info.permissions() & QFileDevice::ReadOwner);
+}
+
+// A save killed halfway leaves the previous file as it was.
+TEST(SettingsFile, CrashMidSaveLeavesTheOldFileWhole) {
+    TempHome home;
+    Settings old;
+    old.apiKey = QStringLiteral("old-key");
+    ASSERT_TRUE(SettingsFile::Save(SettingsFile::DefaultPath(), old));
+    QFile original(SettingsFile::DefaultPath());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Settings huge;
+        huge.apiKey = QString(64 * 1024 * 1024, u'k');
+        SettingsFile::Save(SettingsFile::DefaultPath(), huge);
+        _exit(0);
+    }
+    // Kill the saver as soon as it has a file open in DATA, before it can be put in place.
+    const QString data = home.FilePath(QStringLiteral("DATA"));
+    bool writing = false;
+    for (int i = 0; i < 20000 && !writing; ++i) {
+        writing = HasFileOpenIn(child, data);
+        if (!writing) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(writing) << "the saver never started writing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver finished before it could be killed";
+
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    Settings loaded;
+    ASSERT_TRUE(SettingsFile::Load(SettingsFile::DefaultPath(), loaded));
+    EXPECT_EQ(loaded.apiKey, QStringLiteral("old-key"));
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "watch/CharacterList.h"
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+namespace {
+
+CharacterRow Named(const char* name) {
+    CharacterRow row;
+    row.characterName = QString::fromUtf8(name);
+    return row;
+}
+
+std::vector<QString> Names(const CharacterList& list) {
+    std::vector<QString> names;
+    for (const CharacterRow& row : list.Rows()) {
+        names.push_back(row.characterName);
+    }
+    return names;
+}
+
+CharacterList& FilledWith(CharacterList& list, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        list.AppendRow(Named(name));
+    }
+    return list;
+}
+
+TEST(CharacterRow, NewRowHasNoKillsAndNoClears) {
+    const CharacterRow row;
+    EXPECT_TRUE(row.characterName.isEmpty());
+    EXPECT_EQ(row.nightFortressKills[9], (BossKills{-1, -1, -1, -1}));
+    EXPECT_EQ(row.keystoneClears, (KeystoneClears{0, 0, 0, 0}));
+}
+
+TEST(CharacterList, RemovesAtHeadMiddleAndTail) {
+    struct Case {
+        int index;
+        std::vector<QString> left;
+    };
+    for (const Case& c : {Case{0, {"b", "c"}}, Case{1, {"a", "c"}}, Case{2, {"a", "b"}},
+                          Case{3, {"a", "b", "c"}}, Case{-1, {"a", "b", "c"}}}) {
+        CharacterList list;
+        FilledWith(list, {"a", "b", "c"}).RemoveRowAt(c.index);
+        EXPECT_EQ(Names(list), c.left) << "index " << c.index;
+    }
+}
+
+TEST(CharacterList, RemovingTheOnlyRowEmptiesTheListForANewHead) {
+    CharacterList list;
+    FilledWith(list, {"a"}).RemoveRowAt(0);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_FALSE(list.RowAt(0).has_value());
+    list.AppendRow(Named("b"));
+    EXPECT_EQ(Names(list), std::vector<QString>{"b"});
+}
+
+TEST(CharacterList, CopiesOutAndWritesBackByIndex) {
+    CharacterList list;
+    FilledWith(list, {"a", "b"});
+    CharacterRow copy = *list.RowAt(1);
+    copy.level = QStringLiteral("110");
+    EXPECT_TRUE(list.RowAt(1)->level.isEmpty()) << "a copy must not change the list";
+    list.ReplaceRowAt(1, copy);
+    EXPECT_EQ(list.RowAt(1)->level, QStringLiteral("110"));
+    list.ReplaceRowAt(2, copy);  // beyond the end: ignored
+    EXPECT_EQ(list.Count(), 2);
+    list.ClearRows();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(CharacterList, CountsRowsBetweenTwoNodes) {
+    CharacterList list;
+    FilledWith(list, {"a", "b", "c", "d"});
+    const auto node = [&list](int i) { return list.NodeAt(i); };
+    EXPECT_EQ(list.CountRowsBetween(node(1), node(1)), 1);
+    EXPECT_EQ(list.CountRowsBetween(node(0), node(3)), 4);
+    EXPECT_EQ(list.CountRowsBetween(node(1), node(2)), 2);
+    // The last node before the first: counts to the end.
+    EXPECT_EQ(list.CountRowsBetween(node(2), node(0)), 2);
+    EXPECT_EQ(list.CountRowsBetween(node(2), CharacterList::kNoNode), 2);
+    // A first node that is not in the list, or no longer.
+    const CharacterList::NodeId removed = node(0);
+    list.RemoveRowAt(0);
+    EXPECT_EQ(list.CountRowsBetween(removed, node(2)), 0);
+    EXPECT_EQ(list.CountRowsBetween(CharacterList::kNoNode, node(2)), 0);
+    EXPECT_EQ(list.NodeAt(3), CharacterList::kNoNode);
+}
+
+TEST(CharacterList, WalksNeverMeetRowsBeingDestroyed) {
+    CharacterList list;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            for (int i = 0; i < 8; ++i) {
+                if (auto row = list.RowAt(i)) {
+                    EXPECT_EQ(row->characterName.size(), 4);
+                }
+            }
+        }
+    });
+    for (int round = 0; round < 2000; ++round) {
+        list.AppendRow(Named("abcd"));
+        list.ReplaceRowAt(0, Named("wxyz"));
+        if (round % 3 == 0) {
+            list.RemoveRowAt(0);
+        }
+        if (round % 50 == 0) {
+            list.ClearRows();
+        }
+    }
+    done = true;
+    reader.join();
+}
+
+}  // namespace
