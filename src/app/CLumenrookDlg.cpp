@@ -44,13 +44,15 @@ constexpr int kTooltipDisplayMs = 30000;
 
 // The controls the busy state switches, in the order it switches them.
 constexpr std::array<int, 7> kBusyControls{
-    MainWindowTemplate::kFindButton,       MainWindowTemplate::kAddToWatchButton,
-    MainWindowTemplate::kSaveWatchButton,  MainWindowTemplate::kLoadRecentButton,
-    MainWindowTemplate::kLoadOtherButton,  MainWindowTemplate::kRefreshButton,
+    MainWindowTemplate::kFindButton,      MainWindowTemplate::kAddToWatchButton,
+    MainWindowTemplate::kSaveWatchButton, MainWindowTemplate::kLoadRecentButton,
+    MainWindowTemplate::kLoadOtherButton, MainWindowTemplate::kRefreshButton,
     MainWindowTemplate::kQuickSearchBox,
 };
 
-QString ObjectNameFor(int id) { return QStringLiteral("ctl%1").arg(id); }
+QString ObjectNameFor(int id) {
+    return QStringLiteral("ctl%1").arg(id);
+}
 
 QFont TemplateFont() {
     QFont font;
@@ -59,7 +61,9 @@ QFont TemplateFont() {
     return font;
 }
 
-bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 }  // namespace
 
@@ -204,7 +208,8 @@ void CLumenrookDlg::SetUpTooltip() {
     // A fixed-width rich text keeps long lines within the tip's width; the line feeds stay.
     QString tip = QString::fromUtf8(kQuickSearchTip).toHtmlEscaped();
     tip.replace(u'\n', QStringLiteral("<br>"));
-    box->setToolTip(QStringLiteral("<div style=\"width:%1px\">%2</div>").arg(kTooltipWidth).arg(tip));
+    box->setToolTip(
+        QStringLiteral("<div style=\"width:%1px\">%2</div>").arg(kTooltipWidth).arg(tip));
     box->setToolTipDuration(kTooltipDisplayMs);
 }
 
@@ -267,7 +272,8 @@ void CLumenrookDlg::WaitForWorkToEnd() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     work_.closing.store(1);
-    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 bool CLumenrookDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -306,8 +312,7 @@ void CLumenrookDlg::resizeEvent(QResizeEvent* event) {
     const QSize delta = size() - createdClientSize_;
     for (size_t i = 0; i < createdGeometry_.size(); ++i) {
         auto& [widget, created] = createdGeometry_[i];
-        widget->setGeometry(
-            ApplyResizeRule(created, delta, MainWindowTemplate::kControls[i].rule));
+        widget->setGeometry(ApplyResizeRule(created, delta, MainWindowTemplate::kControls[i].rule));
     }
 }
 

@@ -22,8 +22,12 @@ Converter MakeConverter() {
 
 namespace LegacyCodePage {
 
-QString Decode(const QByteArray& bytes) { return MakeConverter<QStringDecoder>().decode(bytes); }
+QString Decode(const QByteArray& bytes) {
+    return MakeConverter<QStringDecoder>().decode(bytes);
+}
 
-QByteArray Encode(const QString& text) { return MakeConverter<QStringEncoder>().encode(text); }
+QByteArray Encode(const QString& text) {
+    return MakeConverter<QStringEncoder>().encode(text);
+}
 
 }  // namespace LegacyCodePage

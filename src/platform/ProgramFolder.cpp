@@ -17,10 +17,14 @@ QString ProgramFolder() {
     return folder;
 }
 
-QString ProgramPath(const QString& text) { return ProgramFolder() + text; }
+QString ProgramPath(const QString& text) {
+    return ProgramFolder() + text;
+}
 
 QString ProgramFilePath(const QString& folderName, const QString& fileName) {
     return ProgramPath(folderName) + u'/' + fileName;
 }
 
-void CreateProgramFolder(const QString& folderName) { QDir().mkpath(ProgramPath(folderName)); }
+void CreateProgramFolder(const QString& folderName) {
+    QDir().mkpath(ProgramPath(folderName));
+}

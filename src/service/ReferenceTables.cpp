@@ -114,8 +114,12 @@ QString ProgressSlugForRealm(QStringView realmName, RealmNameForm form) {
     return QString::fromUtf8(kDefaultProgressSlug);
 }
 
-QString ClassName(unsigned int id) { return NameForId(kClassNames, id); }
+QString ClassName(unsigned int id) {
+    return NameForId(kClassNames, id);
+}
 
-QString RaceName(unsigned int id) { return NameForId(kRaceNames, id); }
+QString RaceName(unsigned int id) {
+    return NameForId(kRaceNames, id);
+}
 
 }  // namespace ReferenceTables

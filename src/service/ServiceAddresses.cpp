@@ -49,9 +49,12 @@ ServiceAddresses& CurrentTable() {
 
 }  // namespace
 
-ServiceAddresses::ServiceAddresses(QString serviceRoot) : root_(NormalisedRoot(std::move(serviceRoot))) {}
+ServiceAddresses::ServiceAddresses(QString serviceRoot)
+    : root_(NormalisedRoot(std::move(serviceRoot))) {}
 
-const ServiceAddresses& ServiceAddresses::Current() { return CurrentTable(); }
+const ServiceAddresses& ServiceAddresses::Current() {
+    return CurrentTable();
+}
 
 void ServiceAddresses::Configure(const QString& serviceRoot) {
     CurrentTable() = ServiceAddresses(serviceRoot);

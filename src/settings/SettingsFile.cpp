@@ -18,8 +18,8 @@ enum class Kind { Text, Flag };
 struct Key {
     const char* name;
     Kind kind;
-    QString Settings::* text;
-    int32_t Settings::* flag;
+    QString Settings::*text;
+    int32_t Settings::*flag;
 };
 
 // Also the order in which a line is matched: "ONLY_1_REALM=" holds "REALM=" and must win.
@@ -57,7 +57,9 @@ void DecodeLine(QStringView line, Settings& settings) {
 
 namespace SettingsFile {
 
-QString DefaultPath() { return ProgramFilePath(QStringLiteral("DATA"), QStringLiteral("Lumenrook.ini")); }
+QString DefaultPath() {
+    return ProgramFilePath(QStringLiteral("DATA"), QStringLiteral("Lumenrook.ini"));
+}
 
 QByteArray Encode(const Settings& settings) {
     QString text;

@@ -11,13 +11,12 @@ TEST(CRuntimeText, ReadsTheLeadingNumber) {
         const char* text;
         int64_t value;
     };
-    for (const Case& c : {Case{"", 0}, Case{"abc", 0}, Case{"42", 42}, Case{"  \t\r\n42x", 42},
-                          Case{"+7", 7}, Case{"-7", -7}, Case{"- 7", 0}, Case{"12 34", 12},
-                          Case{" 871,", 871}, Case{"1489564802000", 1489564802000},
-                          Case{"9223372036854775807", INT64_MAX},
-                          Case{"9223372036854775808", INT64_MAX},
-                          Case{"-9223372036854775808", INT64_MIN},
-                          Case{"-99999999999999999999", INT64_MIN}}) {
+    for (const Case& c :
+         {Case{"", 0}, Case{"abc", 0}, Case{"42", 42}, Case{"  \t\r\n42x", 42}, Case{"+7", 7},
+          Case{"-7", -7}, Case{"- 7", 0}, Case{"12 34", 12}, Case{" 871,", 871},
+          Case{"1489564802000", 1489564802000}, Case{"9223372036854775807", INT64_MAX},
+          Case{"9223372036854775808", INT64_MAX}, Case{"-9223372036854775808", INT64_MIN},
+          Case{"-99999999999999999999", INT64_MIN}}) {
         EXPECT_EQ(LeadingInt64(QString::fromLatin1(c.text)), c.value) << c.text;
     }
 }

@@ -13,8 +13,8 @@ TEST(ServiceAddresses, RealHostsHaveTheFormsTheCallersAppendTo) {
     EXPECT_FALSE(real.PictureServer(u"us").endsWith(u'/'));
     EXPECT_TRUE(real.CombatLogSite().startsWith(QStringLiteral("https://")));
     EXPECT_TRUE(real.DeveloperPortal().startsWith(QStringLiteral("https://")));
-    for (const QString& plain : {real.ProgressSite(), real.GearSite(), real.ReleasePage(),
-                                 real.ReleaseNotice()}) {
+    for (const QString& plain :
+         {real.ProgressSite(), real.GearSite(), real.ReleasePage(), real.ReleaseNotice()}) {
         EXPECT_TRUE(plain.startsWith(QStringLiteral("http://"))) << plain.toStdString();
     }
     // Unknown region codes count as Korea.

@@ -9,15 +9,17 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
-QByteArray Cp949(const char* utf8) { return LegacyCodePage::Encode(QString::fromUtf8(utf8)); }
+QByteArray Cp949(const char* utf8) {
+    return LegacyCodePage::Encode(QString::fromUtf8(utf8));
+}
 
 // Whether the process holds a file below the folder open (named or not yet linked).
 bool HasFileOpenIn(pid_t pid, const QString& folder) {
@@ -42,10 +44,11 @@ TEST(SettingsFile, WritesTenLinesInKeyOrderInCodePage949) {
     settings.locale = QStringLiteral("ko_KR");
     settings.realm = QStringLiteral("아즈샤라");
     settings.slug = QStringLiteral("azshara");
-    const QByteArray expected = "APIKEY=\r\nONLY_MAXLEVEL=1\r\nCHECK_KEYSTONE=1\r\nLOAD_LIST2=0\r\n"
-                                "ONLY_1_REALM=0\r\nQUICK_SEARCH=0\r\nREGION=Korea\r\n"
-                                "LOCALE=ko_KR\r\nREALM=\xBE\xC6\xC1\xEE\xBB\xFE\xB6\xF3\r\n"
-                                "SLUG=azshara\r\n";
+    const QByteArray expected =
+        "APIKEY=\r\nONLY_MAXLEVEL=1\r\nCHECK_KEYSTONE=1\r\nLOAD_LIST2=0\r\n"
+        "ONLY_1_REALM=0\r\nQUICK_SEARCH=0\r\nREGION=Korea\r\n"
+        "LOCALE=ko_KR\r\nREALM=\xBE\xC6\xC1\xEE\xBB\xFE\xB6\xF3\r\n"
+        "SLUG=azshara\r\n";
     EXPECT_EQ(SettingsFile::Encode(settings), expected);
 }
 
@@ -112,9 +115,8 @@ TEST(SettingsFile, IntegersReadLikeTheCRuntime) {
         const char* value;
         int32_t read;
     };
-    for (const Case& c : {Case{"1", 1}, Case{"2", 2}, Case{"x", 0}, Case{" 1", 1},
-                          Case{"-3", -3}, Case{"1x", 1}, Case{"", 0},
-                          Case{"99999999999", 2147483647}}) {
+    for (const Case& c : {Case{"1", 1}, Case{"2", 2}, Case{"x", 0}, Case{" 1", 1}, Case{"-3", -3},
+                          Case{"1x", 1}, Case{"", 0}, Case{"99999999999", 2147483647}}) {
         const Settings s = Loaded(QByteArray("ONLY_MAXLEVEL=") + c.value + "\r\n");
         EXPECT_EQ(s.onlyMaxLevel, c.read) << c.value;
     }

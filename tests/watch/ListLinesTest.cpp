@@ -36,10 +36,10 @@ std::vector<QString> LineOf(const ListLineModel& lines, int line) {
 }
 
 TEST(ListLines, CellsOfARow) {
-    EXPECT_THAT(LineCellsFor(Sample()),
-                testing::ElementsAre("", "ko_KR", "불타는-군단", "불타는 군단", "가나다", " 905",
-                                     "903.50", "54", "110 신성 사제 인간", "OPEN", "OPEN", "OPEN",
-                                     "OPEN"));
+    EXPECT_THAT(
+        LineCellsFor(Sample()),
+        testing::ElementsAre("", "ko_KR", "불타는-군단", "불타는 군단", "가나다", " 905", "903.50",
+                             "54", "110 신성 사제 인간", "OPEN", "OPEN", "OPEN", "OPEN"));
     // Empty fields still leave their separators.
     EXPECT_EQ(DescriptionCell(CharacterRow{}), QStringLiteral("   "));
 }
@@ -68,10 +68,10 @@ TEST(ListLines, UpdateRewritesAllButLocaleAndSlug) {
     changed.artifactLevel = QStringLiteral("! KEY");
     changed.level = QStringLiteral("100");
     UpdateListLine(lines, 0, changed);
-    EXPECT_THAT(LineOf(lines, 0),
-                testing::ElementsAre("0", "ko_KR", "불타는-군단", "불타는 군단", "가나다", " 905",
-                                     "903.50", "! KEY", "100 신성 사제 인간", "OPEN", "OPEN",
-                                     "OPEN", "OPEN"));
+    EXPECT_THAT(
+        LineOf(lines, 0),
+        testing::ElementsAre("0", "ko_KR", "불타는-군단", "불타는 군단", "가나다", " 905", "903.50",
+                             "! KEY", "100 신성 사제 인간", "OPEN", "OPEN", "OPEN", "OPEN"));
     // A line that does not exist is left alone.
     UpdateListLine(lines, 1, changed);
     ShowLineProgress(lines, 1, changed, QStringLiteral("x"));
@@ -91,9 +91,8 @@ TEST(ListLines, WorkersReachTheLinesOnlyThroughTheirThread) {
     CharacterList list;
     AddWatchLine(lines, list, Sample(), true);
     std::vector<QThread*> changingThreads;
-    QObject::connect(&lines, &ListLineModel::dataChanged, [&] {
-        changingThreads.push_back(QThread::currentThread());
-    });
+    QObject::connect(&lines, &ListLineModel::dataChanged,
+                     [&] { changingThreads.push_back(QThread::currentThread()); });
 
     std::thread worker([&] {
         CharacterRow row = Sample();
