@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/FoundCounters.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,6 +13,5 @@ struct WorkState {
     std::atomic<int32_t> closing{0};  // the close waiter has seen the work end
     std::atomic<int32_t> realmsDone{0};
     std::atomic<int32_t> realmsStarted{0};
-    std::atomic<int32_t> charactersFound{0};
-    std::atomic<int32_t> level110Found{0};
+    FoundCounters found;
 };

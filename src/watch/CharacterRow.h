@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Kills of one raid boss per difficulty; -1 when the source had no count.
@@ -46,6 +47,21 @@ struct CharacterRow {
 
     bool operator==(const CharacterRow&) const = default;
 };
+
+// The kills of boss index 0 to 19 in the order the row keeps them (the boss table's order).
+inline BossKills& KillsAt(CharacterRow& row, int boss) {
+    if (boss < 7) {
+        return row.emeraldNightmareKills[static_cast<size_t>(boss)];
+    }
+    if (boss < 10) {
+        return row.trialOfValorKills[static_cast<size_t>(boss - 7)];
+    }
+    return row.nightFortressKills[static_cast<size_t>(boss - 10)];
+}
+
+inline const BossKills& KillsAt(const CharacterRow& row, int boss) {
+    return KillsAt(const_cast<CharacterRow&>(row), boss);
+}
 
 // Copies every field, texts and numbers, from source to destination.
 inline void CopyRow(CharacterRow& destination, const CharacterRow& source) {

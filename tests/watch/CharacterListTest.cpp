@@ -34,6 +34,22 @@ TEST(CharacterRow, NewRowHasNoKillsAndNoClears) {
     EXPECT_EQ(row.keystoneClears, (KeystoneClears{0, 0, 0, 0}));
 }
 
+TEST(CharacterRow, BossIndexesMapOntoTheThreeRaids) {
+    CharacterRow row;
+    KillsAt(row, 0).lfr = 10;
+    KillsAt(row, 6).normal = 16;
+    KillsAt(row, 7).heroic = 17;
+    KillsAt(row, 9).mythic = 19;
+    KillsAt(row, 10).lfr = 20;
+    KillsAt(row, 19).mythic = 29;
+    EXPECT_EQ(row.emeraldNightmareKills[0].lfr, 10);
+    EXPECT_EQ(row.emeraldNightmareKills[6].normal, 16);
+    EXPECT_EQ(row.trialOfValorKills[0].heroic, 17);
+    EXPECT_EQ(row.trialOfValorKills[2].mythic, 19);
+    EXPECT_EQ(row.nightFortressKills[0].lfr, 20);
+    EXPECT_EQ(row.nightFortressKills[9].mythic, 29);
+}
+
 TEST(CharacterList, RemovesAtHeadMiddleAndTail) {
     struct Case {
         int index;
