@@ -268,7 +268,7 @@ void CLumenrookDlg::closeEvent(QCloseEvent* event) {
 
 void CLumenrookDlg::WaitForWorkToEnd() {
     work_.stop.store(1);
-    while (work_.busy.load() != 0) {
+    while (work_.busy.load() != 0 || work_.liveWorkers.load() != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     work_.closing.store(1);

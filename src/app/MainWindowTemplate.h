@@ -1,5 +1,7 @@
 #pragma once
 
+#include "search/SearchTexts.h"
+
 #include <array>
 
 // The main window's controls in template order, which is also the tab order.
@@ -59,7 +61,7 @@ inline constexpr int kLoadOtherButton = 1018;
 inline constexpr std::array<Control, 22> kControls{{
     {0, Kind::Label, "캐릭명 :", 7, 9, 33, 8, false, {0, 0, 0, 0}},
     {kNameEdit, Kind::Edit, "", 45, 6, 100, 14, false, {0, 0, 0, 0}},
-    {kFindButton, Kind::Button, "찾기 [Enter]", 151, 5, 58, 15, false, {0, 0, 0, 0}},
+    {kFindButton, Kind::Button, SearchTexts::kFindCaption, 151, 5, 58, 15, false, {0, 0, 0, 0}},
     {kSettingsButton, Kind::Button, "설정", 213, 5, 42, 15, false, {0, 0, 0, 0}},
     {1009, Kind::Button, "SAVE Test", 326, 6, 42, 15, true, {0, 0, 0, 0}},
     {1016, Kind::Button, "LOAD Test", 367, 6, 42, 15, true, {0, 0, 0, 0}},

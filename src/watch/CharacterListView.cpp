@@ -1,11 +1,13 @@
 #include "watch/CharacterListView.h"
 
+#include "watch/ClassColourDelegate.h"
 #include "watch/ListLineModel.h"
 
 #include <QHeaderView>
 
 CharacterListView::CharacterListView(ListLineModel* lines, QWidget* parent) : QTableView(parent) {
     setModel(lines);
+    setItemDelegate(new ClassColourDelegate(this));
     setShowGrid(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -28,6 +28,7 @@ void ListLineModel::RemoveLine(int line) {
 void ListLineModel::ClearLines() {
     beginResetModel();
     lines_.clear();
+    ++epoch_;
     endResetModel();
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 using LineCells = std::array<QString, ListColumns::kCount>;
@@ -21,6 +23,10 @@ public:
     int LineCount() const { return static_cast<int>(lines_.size()); }
     bool HasLine(int line) const { return line >= 0 && line < LineCount(); }
     QString Cell(int line, int column) const;
+
+    // Changes each time the lines are cleared, so that a worker still holding a line number
+    // of the lines before cannot write into the lines after. Readable from any thread.
+    uint64_t Epoch() const { return epoch_.load(); }
 
     void InsertLine(int line, const LineCells& cells);
     void RemoveLine(int line);
@@ -41,4 +47,5 @@ signals:
 
 private:
     std::vector<LineCells> lines_;
+    std::atomic<uint64_t> epoch_{0};
 };

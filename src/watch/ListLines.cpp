@@ -6,10 +6,23 @@ namespace {
 
 const char* const kLinkText = "OPEN";
 
-// Runs the change on the model's own thread, at once when already there.
+// Runs the change on the model's own thread (at once when already there), unless the lines
+// have been cleared since the line was handed out.
 template <typename Change>
-void OnModelThread(ListLineModel& lines, Change change) {
-    QMetaObject::invokeMethod(&lines, std::move(change), Qt::AutoConnection);
+void OnModelThread(const LineRef& line, Change change) {
+    ListLineModel* lines = line.lines;
+    QMetaObject::invokeMethod(
+        lines,
+        [lines, epoch = line.epoch, change = std::move(change)]() mutable {
+            if (lines->Epoch() == epoch) {
+                change();
+            }
+        },
+        Qt::AutoConnection);
+}
+
+LineRef CurrentLine(ListLineModel& lines, int index) {
+    return {&lines, index, lines.Epoch()};
 }
 
 }  // namespace
@@ -50,23 +63,33 @@ int AddWatchLine(ListLineModel& watchLines, CharacterList& watchList, const Char
     return index;
 }
 
-void UpdateListLine(ListLineModel& lines, int index, const CharacterRow& row) {
-    OnModelThread(lines, [&lines, index, cells = LineCellsFor(row)]() mutable {
-        if (!lines.HasLine(index)) {
+void UpdateListLine(const LineRef& line, const CharacterRow& row) {
+    ListLineModel* lines = line.lines;
+    OnModelThread(line, [lines, index = line.index, cells = LineCellsFor(row)]() mutable {
+        if (!lines->HasLine(index)) {
             return;
         }
         cells[ListColumns::kNumber] = QString::number(index);
-        lines.SetCell(index, ListColumns::kNumber, cells[ListColumns::kNumber]);
-        lines.SetCells(index, ListColumns::kRealm, cells);
-        lines.RevealLine(index);
+        lines->SetCell(index, ListColumns::kNumber, cells[ListColumns::kNumber]);
+        lines->SetCells(index, ListColumns::kRealm, cells);
+        lines->RevealLine(index);
+    });
+}
+
+void UpdateListLine(ListLineModel& lines, int index, const CharacterRow& row) {
+    UpdateListLine(CurrentLine(lines, index), row);
+}
+
+void ShowLineProgress(const LineRef& line, const CharacterRow& row, const QString& message) {
+    ListLineModel* lines = line.lines;
+    OnModelThread(line, [lines, index = line.index, text = ProgressCell(row, message)] {
+        lines->SetCell(index, ListColumns::kDescription, text);
     });
 }
 
 void ShowLineProgress(ListLineModel& lines, int index, const CharacterRow& row,
                       const QString& message) {
-    OnModelThread(lines, [&lines, index, text = ProgressCell(row, message)] {
-        lines.SetCell(index, ListColumns::kDescription, text);
-    });
+    ShowLineProgress(CurrentLine(lines, index), row, message);
 }
 
 void RenumberList(ListLineModel& lines) {

@@ -6,6 +6,14 @@
 
 #include <QString>
 
+// One line of a list as a worker knows it: the line number it was given while the lines had
+// the epoch noted. Writes through it are dropped once the lines have been cleared since.
+struct LineRef {
+    ListLineModel* lines = nullptr;
+    int index = -1;
+    uint64_t epoch = 0;
+};
+
 // The cells a line shows for a row; column 0 (the line number) is left empty.
 LineCells LineCellsFor(const CharacterRow& row);
 // Column 8: level, specialisation, class and race.
@@ -19,11 +27,13 @@ QString ProgressCell(const CharacterRow& row, const QString& message);
 int AddWatchLine(ListLineModel& watchLines, CharacterList& watchList, const CharacterRow& row,
                  bool append);
 
-// Any thread. Rewrites line index (number, realm, name, levels, description, links) from the
+// Any thread. Rewrites the line (number, realm, name, levels, description, links) from the
 // row; locale and slug stay as they are. Nothing happens when the line does not exist.
+void UpdateListLine(const LineRef& line, const CharacterRow& row);
 void UpdateListLine(ListLineModel& lines, int index, const CharacterRow& row);
 
 // Any thread. Shows a progress message in column 8 of the line.
+void ShowLineProgress(const LineRef& line, const CharacterRow& row, const QString& message);
 void ShowLineProgress(ListLineModel& lines, int index, const CharacterRow& row,
                       const QString& message);
 

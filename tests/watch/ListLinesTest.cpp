@@ -111,4 +111,23 @@ TEST(ListLines, WorkersReachTheLinesOnlyThroughTheirThread) {
     }
 }
 
+TEST(ListLines, WritesFromBeforeAClearAreDropped) {
+    ListLineModel lines;
+    CharacterList list;
+    AddWatchLine(lines, list, Sample(), false);
+    const LineRef before{&lines, 0, lines.Epoch()};
+    std::thread late([&] {
+        CharacterRow row = Sample();
+        row.characterName = QStringLiteral("late");
+        UpdateListLine(before, row);
+        ShowLineProgress(before, row, QStringLiteral("다운로드 시도"));
+    });
+    late.join();
+    lines.ClearLines();
+    AddWatchLine(lines, list, Sample(), false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines.Cell(0, kCharacter), QStringLiteral("가나다"));
+    EXPECT_EQ(lines.Cell(0, kDescription), QStringLiteral("110 신성 사제 인간"));
+}
+
 }  // namespace

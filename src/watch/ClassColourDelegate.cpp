@@ -1,0 +1,15 @@
+#include "watch/ClassColourDelegate.h"
+
+#include "watch/ClassColours.h"
+#include "watch/ListColumns.h"
+
+void ClassColourDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                          const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString description =
+        index.sibling(index.row(), ListColumns::kDescription).data().toString();
+    const LineColours colours = ColoursForDescription(description);
+    option->backgroundBrush = QColor(colours.red, colours.green, colours.blue);
+    const QColor text = colours.whiteText ? Qt::white : Qt::black;
+    option->palette.setColor(QPalette::Text, text);
+}
