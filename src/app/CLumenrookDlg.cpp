@@ -5,7 +5,11 @@
 #include "app/DialogUnits.h"
 #include "app/MainWindowTemplate.h"
 #include "app/ResizeRules.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
+#include "raid/CRaidProgressDlg.h"
+#include "search/SearchEngine.h"
+#include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "watch/CharacterListView.h"
@@ -24,6 +28,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTableView>
 
 #include <chrono>
 
@@ -69,7 +74,8 @@ bool IsEnterKey(int key) {
 
 CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      http_(std::make_unique<CurlHttpClient>()) {
     setWindowTitle(QString::fromUtf8(MainWindowTemplate::kTemplateCaption));
     setWindowIcon(QIcon(QStringLiteral(":/lumenrook.png")));
     setFont(TemplateFont());
@@ -96,8 +102,13 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
         progress->setRange(0, 100);
         progress->setValue(0);
     }
+    raidPanel_ = new CRaidProgressDlg(Control(MainWindowTemplate::kPanelFrame));
+    raidPanel_->move(0, 0);
+    raidPanel_->show();
     LoadSettings();
     SetUpTooltip();
+    search_ =
+        std::make_unique<SearchEngine>(*http_, settings_, work_, searchList_, searchLines_, *this);
 
     // Enter anywhere in the window presses the find button; Escape never closes it.
     qApp->installEventFilter(this);
@@ -113,6 +124,7 @@ CLumenrookDlg::~CLumenrookDlg() {
     if (closeWaiter_.joinable()) {
         closeWaiter_.join();
     }
+    search_.reset();
     SettingsFile::Save(SettingsFile::DefaultPath(), settings_.Snapshot());
     searchList_.ClearRows();
     watchList_.ClearRows();
@@ -183,6 +195,13 @@ void CLumenrookDlg::CreateControls() {
         }
     }
 
+    connect(qobject_cast<QPushButton*>(Control(MainWindowTemplate::kFindButton)),
+            &QPushButton::clicked, this, [this] {
+                search_->StartSearch(
+                    qobject_cast<QLineEdit*>(Control(MainWindowTemplate::kNameEdit))->text());
+            });
+    ConnectList(MainWindowTemplate::kSearchList, searchList_);
+    ConnectList(MainWindowTemplate::kWatchList, watchList_);
     connect(qobject_cast<QPushButton*>(Control(MainWindowTemplate::kReleaseButton)),
             &QPushButton::clicked, this,
             [] { OpenInShell(ServiceAddresses::Current().ReleasePage()); });
@@ -193,6 +212,32 @@ void CLumenrookDlg::CreateControls() {
             &QCheckBox::clicked, this, [this](bool checked) {
                 settings_.Update([checked](Settings& s) { s.quickSearch = checked ? 1 : 0; });
             });
+}
+
+void CLumenrookDlg::ConnectList(int id, CharacterList& list) {
+    auto* view = qobject_cast<QTableView*>(Control(id));
+    connect(view, &QTableView::clicked, this,
+            [this, &list](const QModelIndex& index) { ShowInPanel(list, index.row()); });
+    // Any change of an item's state in a list with a selection shows that item's row.
+    const auto changed = [this, &list, view](const QModelIndex& index) {
+        if (index.isValid() && view->selectionModel()->hasSelection()) {
+            ShowInPanel(list, index.row());
+        }
+    };
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [changed](const QModelIndex& current, const QModelIndex&) { changed(current); });
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [changed](const QItemSelection& selected, const QItemSelection&) {
+                if (!selected.indexes().isEmpty()) {
+                    changed(selected.indexes().constFirst());
+                }
+            });
+}
+
+void CLumenrookDlg::ShowInPanel(const CharacterList& list, int index) {
+    if (const auto row = list.RowAt(index)) {
+        raidPanel_->ShowRow(*row);
+    }
 }
 
 void CLumenrookDlg::LoadSettings() {
@@ -249,6 +294,28 @@ void CLumenrookDlg::SetBusyState(bool enable, int exceptId) {
             }
         },
         Qt::AutoConnection);
+}
+
+void CLumenrookDlg::SetFindCaption(const QString& caption) {
+    qobject_cast<QPushButton*>(Control(MainWindowTemplate::kFindButton))->setText(caption);
+}
+
+void CLumenrookDlg::SetFindEnabled(bool enabled) {
+    Control(MainWindowTemplate::kFindButton)->setEnabled(enabled);
+}
+
+void CLumenrookDlg::SetProgress(int percent) {
+    qobject_cast<QProgressBar*>(Control(MainWindowTemplate::kProgressBar))->setValue(percent);
+}
+
+void CLumenrookDlg::ShowMessage(const QString& text) {
+    ShowMessageBox(this, text);
+}
+
+void CLumenrookDlg::FocusNameBox() {
+    auto* name = qobject_cast<QLineEdit*>(Control(MainWindowTemplate::kNameEdit));
+    name->setFocus(Qt::MouseFocusReason);
+    name->setCursorPosition(0);
 }
 
 void CLumenrookDlg::closeEvent(QCloseEvent* event) {

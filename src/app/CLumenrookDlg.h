@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/WorkState.h"
+#include "search/SearchView.h"
 #include "settings/Settings.h"
 #include "watch/CharacterList.h"
 #include "watch/ListLineModel.h"
@@ -8,18 +9,17 @@
 #include <QDialog>
 #include <QRect>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
-class CharacterListView;
-class QCheckBox;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
+class CRaidProgressDlg;
+class HttpClient;
+class SearchEngine;
 
-// The main window. Owns the settings, both lists with their lines, and the flags through
-// which the workers report.
-class CLumenrookDlg : public QDialog {
+// The main window. Owns the settings, both lists with their lines, the raid panel, the search
+// and the flags through which the workers report.
+class CLumenrookDlg : public QDialog, public SearchView {
     Q_OBJECT
 
 public:
@@ -30,10 +30,15 @@ public:
     void RunModal();
 
     // Any thread. The title becomes the build stamp followed by the text.
-    void ShowStatus(const QString& text);
+    void ShowStatus(const QString& text) override;
     // Any thread. Enables or disables the action controls, except the one given (0: none);
     // does nothing while the window is hidden.
-    void SetBusyState(bool enable, int exceptId);
+    void SetBusyState(bool enable, int exceptId) override;
+    void SetFindCaption(const QString& caption) override;
+    void SetFindEnabled(bool enabled) override;
+    void SetProgress(int percent) override;
+    void ShowMessage(const QString& text) override;
+    void FocusNameBox() override;
 
     WorkState& Work() { return work_; }
     SettingsStore& SettingsRecord() { return settings_; }
@@ -44,6 +49,8 @@ public:
 
     // Finds a control by its template id.
     QWidget* Control(int id) const;
+    CRaidProgressDlg& RaidPanel() { return *raidPanel_; }
+    bool ControlsEnabled() const { return controlsEnabled_; }
 
     void ShowAboutBox();
 
@@ -59,6 +66,8 @@ protected:
 
 private:
     void CreateControls();
+    void ConnectList(int id, CharacterList& list);
+    void ShowInPanel(const CharacterList& list, int index);
     void LoadSettings();
     void SetUpTooltip();
     void WaitForWorkToEnd();
@@ -70,10 +79,15 @@ private:
     ListLineModel searchLines_;
     ListLineModel watchLines_;
 
+    std::unique_ptr<HttpClient> http_;
+    CRaidProgressDlg* raidPanel_ = nullptr;
+
     std::vector<std::pair<QWidget*, QRect>> createdGeometry_;
     QSize createdClientSize_;
     bool initialised_ = false;
     bool controlsEnabled_ = true;
     bool closed_ = false;
     std::thread closeWaiter_;
+    // Last: its workers are joined before anything they touch goes away.
+    std::unique_ptr<SearchEngine> search_;
 };

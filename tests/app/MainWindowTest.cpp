@@ -1,8 +1,12 @@
 #include "app/CLumenrookDlg.h"
 
+#include "Sandbox.h"
 #include "app/BuildStamp.h"
 #include "app/MainWindowTemplate.h"
+#include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
+#include "raid/CRaidProgressDlg.h"
+#include "raid/RaidPanel.h"
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
@@ -24,8 +28,10 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
+    Sandbox sandbox_;
     std::unique_ptr<TempHome> home_;
     std::unique_ptr<CLumenrookDlg> dialog_;
+    QStringList messages_;
 
     QPushButton* Button(int id) const { return qobject_cast<QPushButton*>(dialog_->Control(id)); }
 
@@ -36,7 +42,14 @@ private:
     }
 
 private slots:
+    void initTestCase() {
+        QVERIFY(sandbox_.Start(0) > 0);
+        ServiceAddresses::Configure(sandbox_.Root());
+    }
+
     void init() {
+        messages_.clear();
+        SetMessageBoxHandler([this](const QString& text, MessageIcon) { messages_ << text; });
         home_ = std::make_unique<TempHome>();
         dialog_ = std::make_unique<CLumenrookDlg>();
         dialog_->show();
@@ -47,6 +60,7 @@ private slots:
         dialog_.reset();
         home_.reset();
         SetShellOpenHandler({});
+        SetMessageBoxHandler({});
     }
 
     void startsIdleWithTheBuildStampInTheTitle() {
@@ -97,6 +111,11 @@ private slots:
         PressIn(dialog_->Control(kWatchList), Qt::Key_Enter);
         PressIn(dialog_->Control(kSettingsButton), Qt::Key_Return);
         QCOMPARE(clicks.count(), 3);
+        // With an empty name box every press only asks for a name.
+        QCOMPARE(messages_, QStringList(3, QStringLiteral("플레이어 이름을 입력하세요.")));
+        QVERIFY(dialog_->windowTitle().endsWith(QStringLiteral("플레이어 이름을 입력하세요.")));
+        QCOMPARE(Button(kFindButton)->text(), QStringLiteral("찾기 [Enter]"));
+        QVERIFY(dialog_->Control(kRefreshButton)->isEnabled());
 
         Button(kFindButton)->setEnabled(false);
         PressIn(dialog_->Control(kNameEdit), Qt::Key_Return);
@@ -166,6 +185,41 @@ private slots:
         QTest::mouseClick(Button(kApiKeyButton), Qt::LeftButton);
         QCOMPARE(opened, QStringList({ServiceAddresses::Current().ReleasePage(),
                                       ServiceAddresses::Current().DeveloperPortal()}));
+    }
+
+    void searchFromTheNameBoxFillsTheListAndThePanel() {
+        dialog_->SettingsRecord().Update([](Settings& s) { s.apiKey = QStringLiteral("key"); });
+        auto* name = qobject_cast<QLineEdit*>(dialog_->Control(kNameEdit));
+        name->setText(QStringLiteral("서리불꽃"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog_->windowTitle(),
+                                  BuildStamp::Title(QStringLiteral(
+                                      "18개의 서버에서 총 4 (110레벨 3)개의 캐릭터를 찾았습니다.")),
+                                  15000);
+        QTRY_COMPARE_WITH_TIMEOUT(Button(kFindButton)->text(), QStringLiteral("찾기 [Enter]"),
+                                  5000);
+        QTRY_VERIFY(name->hasFocus());
+        QTRY_VERIFY(dialog_->Work().liveWorkers.load() == 0);
+
+        auto* view = qobject_cast<QTableView*>(dialog_->Control(kSearchList));
+        QCOMPARE(view->model()->rowCount(), 3);
+        const QModelIndex second = view->model()->index(1, 4);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second).center());
+
+        const CharacterRow row = *dialog_->SearchList().RowAt(1);
+        const CRaidProgressDlg& panel = dialog_->RaidPanel();
+        QCOMPARE(panel.CellText(RaidPanel::kHeaderId), RaidPanel::HeaderText(row));
+        QCOMPARE(panel.CellText(RaidPanel::kKeystoneId),
+                 RaidPanel::KeystoneText(row.keystoneClears));
+        bool someKills = false;
+        for (int boss = 0; boss < 20; ++boss) {
+            for (int d = 0; d < RaidPanel::kDifficulties; ++d) {
+                const int kills = RaidPanel::KillsFor(KillsAt(row, boss), d);
+                QCOMPARE(panel.CellText(RaidPanel::CellId(boss, d)), QString::number(kills));
+                someKills = someKills || kills > 0;
+            }
+        }
+        QVERIFY(someKills);
     }
 
     void closeWithoutWorkEndsAtOnceAndWritesTheSettings() {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "search/FoundCounters.h"
+#include "service/HttpClient.h"
+#include "watch/CharacterRow.h"
+
+#include <QString>
+
+// The Korean profile web page of a character, with the realm and character name
+// percent-encoded.
+QString KoreanProfilePageAddress(const QString& realmName, const QString& characterName);
+
+// Downloads the character's Korean profile page into page as text: each body line is decoded
+// from UTF-8 on its own and followed by "\r\n". The HTTP status is not looked at: an error page
+// is told apart by its text. On false (no answer, or the body broke off) page is left as it was.
+bool DownloadProfilePage(HttpClient& client, const QString& realmName, const QString& characterName,
+                         QString& page);
+
+// Reads everything the page gives into row: last update, level, race, specialisation, class,
+// the kills of every boss and both item levels. False for the site's error page, row unchanged.
+// Leaves keystoneClears alone and counts nothing, so the watch list refresh reads pages with it
+// too; callers pause 10 ms after a successful reading.
+bool ReadPageFields(const QString& page, CharacterRow& row);
+
+// The search's reading of a page it found: ReadPageFields, keystone clears set to 0, the
+// character (and a level-110 one) counted. False for the error page; then nothing changes.
+bool ReadProfilePage(const QString& page, CharacterRow& row, FoundCounters& counters);
+
+void ReadLastUpdate(const QString& page, CharacterRow& row);
+
+// Level, race, specialisation and class, "???" for each the page lacks.
+void ReadPageTexts(const QString& page, CharacterRow& row);
+
+// The value behind key on the first page line at or after position that holds it: from the
+// line's first blank up to the comma after the key. On a hit position moves to the end of that
+// line, so that the next value is looked for on later lines only.
+QString ReadPageValue(const QString& page, const QString& key, qsizetype& position);

@@ -1,0 +1,244 @@
+#include "search/SearchEngine.h"
+
+#include "app/MainWindowTemplate.h"
+#include "app/WorkState.h"
+#include "search/ProfilePage.h"
+#include "search/SearchTexts.h"
+#include "search/SearchView.h"
+#include "service/ReferenceTables.h"
+#include "service/ServiceRequest.h"
+#include "settings/Settings.h"
+#include "settings/SettingsFile.h"
+#include "watch/CharacterList.h"
+#include "watch/ListLines.h"
+#include "watch/ProfileToRow.h"
+
+#include <QMetaObject>
+
+#include <thread>
+
+namespace {
+
+const char* const kSearchingStatus = "플레이어를 찾고 있습니다.";
+const char* const kEmptyNameText = "플레이어 이름을 입력하세요.";
+const char* const kTimeoutStatus = "검색 Timeout (10000ms)";
+const char* const kSummaryFormat = "%d개의 서버에서 총 %d (110레벨 %d)개의 캐릭터를 찾았습니다.";
+const char* const kDownloadAttempt = "다운로드 시도";
+const char* const kMaxLevel = "110";
+const char* const kKoreanLocale = "ko_KR";
+const char* const kKoreaRegion = "Korea";
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+bool IsMaxLevel(const CharacterRow& row) {
+    return row.level == QLatin1StringView(kMaxLevel);
+}
+
+CharacterRow Target(const QString& locale, const QString& slug, const QString& realm,
+                    const QString& name) {
+    CharacterRow target;
+    target.locale = locale;
+    target.realmSlug = slug;
+    target.realmName = realm;
+    target.characterName = name;
+    return target;
+}
+
+}  // namespace
+
+SearchEngine::SearchEngine(HttpClient& http, const SettingsStore& settings, WorkState& work,
+                           CharacterList& searchList, ListLineModel& searchLines, SearchView& view,
+                           Timing timing)
+    : http_(http),
+      settings_(settings),
+      work_(work),
+      searchList_(searchList),
+      searchLines_(searchLines),
+      view_(view),
+      timing_(timing),
+      threads_(work.liveWorkers) {}
+
+SearchEngine::~SearchEngine() {
+    // Workers call back into this object until they end.
+    work_.stop = 1;
+    threads_.JoinAll();
+}
+
+template <typename Change>
+void SearchEngine::ForCurrentRun(const std::shared_ptr<Run>& run, Change change) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, change = std::move(change)]() mutable {
+            if (IsCurrent(*run)) {
+                change();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void SearchEngine::StartSearch(const QString& characterName) {
+    if (work_.busy != 0) {
+        work_.stop = 1;
+        view_.SetFindCaption(Text(SearchTexts::kFindCaption));
+        view_.SetFindEnabled(false);
+        return;
+    }
+    threads_.JoinFinished();
+    view_.SetBusyState(false, MainWindowTemplate::kFindButton);
+    view_.SetFindCaption(Text(SearchTexts::kStopCaption));
+    const Settings settings = settings_.Snapshot();
+    SettingsFile::Save(SettingsFile::DefaultPath(), settings);
+
+    // The search's opening steps run here, on the user interface thread, so that a second
+    // press of Enter can never start a second search before the busy flag is up.
+    view_.ShowStatus(Text(kSearchingStatus));
+    if (characterName.isEmpty()) {
+        view_.ShowStatus(Text(kEmptyNameText));
+        view_.ShowMessage(Text(kEmptyNameText));
+        view_.SetBusyState(true, 0);
+        view_.SetFindCaption(Text(SearchTexts::kFindCaption));
+        return;
+    }
+
+    auto run = std::make_shared<Run>();
+    run->onlyMaxLevel = settings.onlyMaxLevel != 0;
+    run->quickSearch = settings.quickSearch != 0;
+    std::vector<CharacterRow> targets;
+    bool pageWorkers = true;
+    if (settings.only1Realm != 0) {
+        targets.push_back(Target(settings.locale, settings.slug, settings.realm, characterName));
+        pageWorkers = settings.region == QLatin1StringView(kKoreaRegion);
+    } else {
+        for (const auto& realm : ReferenceTables::kKoreanRealms) {
+            const QString name = Text(realm.name);
+            targets.push_back(Target(Text(kKoreanLocale), name, name, characterName));
+        }
+    }
+    run->realmsStarted = static_cast<int32_t>(targets.size());
+
+    work_.busy = 1;
+    work_.stop = 0;
+    {
+        std::lock_guard lock(mutex_);
+        run->generation = ++generation_;
+        searchLines_.ClearLines();
+        run->lineEpoch = searchLines_.Epoch();
+        searchList_.ClearRows();
+    }
+    view_.SetProgress(0);
+    threads_.Start([this, run, targets = std::move(targets), pageWorkers]() mutable {
+        RunSearch(std::move(run), std::move(targets), pageWorkers);
+    });
+}
+
+void SearchEngine::RunSearch(std::shared_ptr<Run> run, std::vector<CharacterRow> targets,
+                             bool pageWorkers) {
+    for (const CharacterRow& target : targets) {
+        threads_.Start([this, run, target, pageWorkers] {
+            if (pageWorkers) {
+                PageSearchWorker(run, target);
+            } else {
+                ApiSearchWorker(run, target);
+            }
+        });
+        std::this_thread::sleep_for(timing_.workerStagger);
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    while (run->realmsDone < run->realmsStarted) {
+        if (std::chrono::steady_clock::now() - started > timing_.timeout) {
+            ForCurrentRun(run, [this] { view_.ShowStatus(Text(kTimeoutStatus)); });
+            break;
+        }
+        std::this_thread::sleep_for(timing_.poll);
+    }
+
+    work_.busy = 0;
+    ForCurrentRun(run, [this] {
+        view_.SetBusyState(true, 0);
+        view_.SetFindCaption(Text(SearchTexts::kFindCaption));
+        view_.FocusNameBox();
+    });
+}
+
+void SearchEngine::PageSearchWorker(const std::shared_ptr<Run>& run, const CharacterRow& target) {
+    CharacterRow row;
+    CopyRow(row, target);
+    QString page;
+    if (work_.stop == 0 && DownloadProfilePage(http_, row.realmName, row.characterName, page) &&
+        ReadProfilePage(page, row, run->found) && (!run->onlyMaxLevel || IsMaxLevel(row))) {
+        const int index = AddSearchLine(run, row);
+        if (index >= 0 && !run->quickSearch) {
+            const LineRef line{&searchLines_, index, run->lineEpoch};
+            ShowLineProgress(line, row, Text(kDownloadAttempt));
+            std::string answer;
+            if (RequestListRowProfile(http_, settings_, work_.stop, row, &line, answer)) {
+                FillRowFromProfile(answer, row, settings_.Snapshot());
+                ReplaceRow(run, index, row);
+            }
+            UpdateListLine(line, row);
+        }
+    }
+    Finish(run);
+}
+
+void SearchEngine::ApiSearchWorker(const std::shared_ptr<Run>& run, const CharacterRow& target) {
+    CharacterRow row;
+    CopyRow(row, target);
+    std::string answer;
+    if (RequestListRowProfile(http_, settings_, work_.stop, row, nullptr, answer)) {
+        FillRowFromProfile(answer, row, settings_.Snapshot());
+        ++run->found.characters;
+        if (IsMaxLevel(row)) {
+            ++run->found.level110;
+        }
+        if (!run->onlyMaxLevel || IsMaxLevel(row)) {
+            AddSearchLine(run, row);
+        }
+    }
+    Finish(run);
+}
+
+void SearchEngine::Finish(const std::shared_ptr<Run>& run) {
+    const int32_t done = ++run->realmsDone;
+    const int percent = static_cast<int>(static_cast<float>(done) /
+                                         static_cast<float>(run->realmsStarted) * 100.0f);
+    const QString summary = QString::asprintf(kSummaryFormat, done, run->found.characters.load(),
+                                              run->found.level110.load());
+    ForCurrentRun(run, [this, percent, summary] {
+        view_.SetProgress(percent);
+        view_.ShowStatus(summary);
+    });
+}
+
+int SearchEngine::AddSearchLine(const std::shared_ptr<Run>& run, const CharacterRow& row) {
+    std::lock_guard lock(mutex_);
+    if (!IsCurrent(*run)) {
+        return -1;
+    }
+    const int index = run->lineCounter++;
+    searchList_.AppendRow(row);
+    LineCells cells = LineCellsFor(row);
+    cells[ListColumns::kNumber] = QString::number(index);
+    // Posted under the lock, so the lines arrive in the order of their numbers.
+    ListLineModel* lines = &searchLines_;
+    QMetaObject::invokeMethod(
+        lines,
+        [lines, index, cells, epoch = run->lineEpoch] {
+            if (lines->Epoch() == epoch) {
+                lines->InsertLine(index, cells);
+                lines->RevealLine(index);
+            }
+        },
+        Qt::QueuedConnection);
+    return index;
+}
+
+void SearchEngine::ReplaceRow(const std::shared_ptr<Run>& run, int index, const CharacterRow& row) {
+    std::lock_guard lock(mutex_);
+    if (IsCurrent(*run)) {
+        searchList_.ReplaceRowAt(index, row);
+    }
+}

@@ -1,0 +1,336 @@
+#include "service/ServiceRequest.h"
+
+#include "service/AddressEncoding.h"
+#include "service/JsonText.h"
+#include "service/ReferenceTables.h"
+
+#include <json/value.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace ServiceRequest;
+
+const char* const kNeedKeyText = "유효한 API KEY가 필요합니다.";
+const char* const kNoAddressText = "URL 획득 실패";
+const char* const kTransferFailedText = "OpenURL Exception Error!";
+const char* const kNotJsonText = "json 분석 실패";
+const char* const kInactiveText = "Account Inactivate";
+const char* const kNotOkText = "서버로 부터 NOT OK 응답을 수신했습니다.";
+const char* const kSendingText = "다운로드 요청 전송";
+const char* const kRealmReadingFormat = "Realm 정보 다운로드중 : %d Bytes";
+const char* const kDetailReadingFormat = "캐릭터 정보 다운로드중 : %d Bytes";
+const char* const kRowReadingFormat = " >> %d bytes";
+const char* const kCompletionFormat = "다운로드 완료 (응답: %dms): %d Bytes";
+
+const char* const kKeyMarker = "! KEY";
+const char* const kNotJsonMarker = "! ERR1";
+const char* const kInactiveMarker = "! ERR2";
+const char* const kNotOkMarker = "! NOK";
+const char* const kStopMarker = "Stop";
+
+const char* const kDetailFields = "items,talents,stats,progression,achievements";
+
+using TextSink = std::function<void(const QString&)>;
+
+// What sets one caller's request apart from the others'.
+struct RequestPlan {
+    // Empty when no address can be built for the request.
+    std::function<std::optional<QString>(const Settings&)> address;
+    const std::atomic<int32_t>* stop = nullptr;  // null: the request runs to its end
+    bool timed = false;                          // completion text with the elapsed time
+    bool judgesStatus = false;        // reads only a 200 answer and reports any other status
+    bool progressBeforeRead = false;  // else the new total follows each chunk
+    const char* sendingText = nullptr;
+    const char* readingFormat = nullptr;
+    TextSink progress;
+    TextSink label;
+    TextSink marker;
+    TextSink messageBox;
+};
+
+enum class BodyEnd { Complete, Stopped, TooLong, Failed };
+
+void Show(const TextSink& sink, const QString& text) {
+    if (sink) {
+        sink(text);
+    }
+}
+
+void Show(const TextSink& sink, const char* text) {
+    Show(sink, QString::fromUtf8(text));
+}
+
+void Verdict(const RequestPlan& plan, const char* labelText, const char* marker) {
+    Show(plan.label, labelText);
+    Show(plan.marker, marker);
+}
+
+bool StopRequested(const RequestPlan& plan) {
+    return plan.stop != nullptr && plan.stop->load() != 0;
+}
+
+// Fills the buffer from the start; its last byte stays zero. A full buffer is followed by one
+// more read of a single byte, which tells an answer that fits exactly from one that is too
+// long, without ever writing past the buffer.
+BodyEnd ReadBody(HttpResponse& response, const RequestPlan& plan, const RequestPacing& pacing,
+                 std::vector<char>& buffer, int64_t& total) {
+    const int64_t capacity = static_cast<int64_t>(buffer.size()) - 1;
+    const auto announce = [&] {
+        Show(plan.progress, QString::asprintf(plan.readingFormat, static_cast<int>(total)));
+    };
+    for (;;) {
+        pacing.pause(kReadPause);
+        if (StopRequested(plan)) {
+            return BodyEnd::Stopped;
+        }
+        if (plan.progressBeforeRead) {
+            announce();
+        }
+        const int64_t room = capacity - total;
+        char probe = 0;
+        const int64_t count = room > 0
+                                  ? response.Read(buffer.data() + total, std::min(kChunkSize, room))
+                                  : response.Read(&probe, 1);
+        if (count < 0) {
+            return BodyEnd::Failed;
+        }
+        if (count == 0) {
+            return BodyEnd::Complete;
+        }
+        if (StopRequested(plan)) {
+            return BodyEnd::Stopped;
+        }
+        if (room == 0) {
+            return BodyEnd::TooLong;
+        }
+        total += count;
+        if (!plan.progressBeforeRead) {
+            announce();
+        }
+    }
+}
+
+bool MemberIs(const Json::Value& root, const char* name, const char* value) {
+    if (!root.isObject()) {
+        return false;
+    }
+    const Json::Value& member = root[name];
+    return member.isString() && member.asString() == value;
+}
+
+bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan,
+         const RequestPacing& pacing, std::string& answer) {
+    if (StopRequested(plan)) {
+        Show(plan.marker, kStopMarker);
+        return false;
+    }
+    // One snapshot, so the key that passed the check is the key that is sent.
+    const Settings settings = store.Snapshot();
+    if (settings.apiKey.isEmpty()) {
+        Verdict(plan, kNeedKeyText, kKeyMarker);
+        return false;
+    }
+    const std::chrono::milliseconds start = pacing.now();
+    const std::optional<QString> address = plan.address(settings);
+    if (!address) {
+        Show(plan.messageBox, kNoAddressText);
+        return false;
+    }
+    if (plan.sendingText != nullptr) {
+        Show(plan.progress, plan.sendingText);
+    }
+    std::unique_ptr<HttpResponse> response = client.Open(*address);
+    if (!response) {
+        return false;
+    }
+    const uint32_t status = response->Status();
+    std::vector<char> buffer(static_cast<size_t>(kAnswerBufferSize), '\0');
+    int64_t total = 0;
+    BodyEnd end = BodyEnd::Complete;
+    if (!plan.judgesStatus || status == 200) {
+        end = ReadBody(*response, plan, pacing, buffer, total);
+        if (end == BodyEnd::Failed) {
+            Show(plan.messageBox, kTransferFailedText);
+            return false;
+        }
+        if (plan.timed) {
+            const auto elapsed = pacing.now() - start;
+            Show(plan.progress,
+                 QString::asprintf(kCompletionFormat, static_cast<int>(elapsed.count()),
+                                   static_cast<int>(total)));
+        }
+    }
+    response.reset();
+
+    if (plan.judgesStatus && status != 200) {
+        Show(plan.label, StatusText(status));
+        return false;
+    }
+    if (plan.stop != nullptr && (end == BodyEnd::Stopped || StopRequested(plan))) {
+        Show(plan.marker, kStopMarker);
+        return false;
+    }
+    // The answer ends at the first zero byte, as a C string in the buffer would.
+    const auto textEnd = std::find(buffer.begin(), buffer.begin() + total, '\0');
+    const std::string_view text(buffer.data(), static_cast<size_t>(textEnd - buffer.begin()));
+    Json::Value root;
+    if (end == BodyEnd::TooLong || !ParseJson(text, root)) {
+        Verdict(plan, kNotJsonText, kNotJsonMarker);
+        return false;
+    }
+    // "detail" is looked at first: an inactive account may also carry "nok".
+    if (MemberIs(root, "detail", "Account Inactive")) {
+        Verdict(plan, kInactiveText, kInactiveMarker);
+        return false;
+    }
+    if (MemberIs(root, "status", "nok")) {
+        Verdict(plan, kNotOkText, kNotOkMarker);
+        return false;
+    }
+    answer.assign(text);
+    return true;
+}
+
+RequestPlan WindowPlan(const RequestWindowTexts& texts, const char* readingFormat) {
+    RequestPlan plan;
+    plan.timed = true;
+    plan.judgesStatus = true;
+    plan.progressBeforeRead = true;
+    plan.readingFormat = readingFormat;
+    plan.progress = texts.showLabel;
+    plan.label = texts.showLabel;
+    plan.marker = texts.setMarker;
+    plan.messageBox = texts.showMessageBox;
+    return plan;
+}
+
+QString CharacterPath(const QString& realm, const QString& name) {
+    return QStringLiteral("wow/character/") + PercentEncoded(realm) + u'/' + PercentEncoded(name);
+}
+
+QString LocaleAndKey(const QString& locale, const QString& apiKey) {
+    return QStringLiteral("&locale=") + PercentEncoded(locale) + QStringLiteral("&apikey=") +
+           PercentEncoded(apiKey);
+}
+
+bool IsKnownLocale(const QString& locale) {
+    return std::any_of(ReferenceTables::kLocales.begin(), ReferenceTables::kLocales.end(),
+                       [&locale](const ReferenceTables::Locale& entry) {
+                           return locale == QLatin1StringView(entry.code);
+                       });
+}
+
+}  // namespace
+
+const RequestPacing& SystemPacing() {
+    static const RequestPacing pacing{
+        [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); },
+        [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch());
+        },
+    };
+    return pacing;
+}
+
+QString StatusText(uint32_t status) {
+    QString text = QString::asprintf("응답 : %d, ", static_cast<int>(status));
+    if (status >= 201 && status <= 299) {
+        text += QStringLiteral("성공");
+    } else if (status >= 300 && status <= 399) {
+        text += QStringLiteral("정보");
+    } else if (status >= 400 && status <= 499) {
+        text += QStringLiteral("요청 오류");
+        if (status == 400) {
+            text += QStringLiteral(", 인식할 수 없는 요청.");
+        } else if (status == 404) {
+            text += QStringLiteral(", 요청한 URL을 찾을 수 없습니다.");
+        } else if (status == 405) {
+            text += QStringLiteral(", 서버는 요청 된 메서드를 지원 하지 않습니다.");
+        }
+    } else if (status >= 500 && status <= 599) {
+        text += QStringLiteral("서버 오류");
+        if (status == 500) {
+            text += QStringLiteral(", 알 수 없는 서버 오류.");
+        } else if (status == 503) {
+            text += QStringLiteral(", 서버 용량에 도달.");
+        }
+    }
+    return text;
+}
+
+QString RealmStatusAddress(const QString& apiBase, const QString& locale, const QString& apiKey) {
+    return apiBase + QStringLiteral("wow/realm/status?locale=") + PercentEncoded(locale) +
+           QStringLiteral("&apikey=") + PercentEncoded(apiKey);
+}
+
+QString DetailProfileAddress(const QString& locale, const QString& realm, const QString& name,
+                             const QString& apiKey) {
+    return ReferenceTables::ApiBaseForLocale(locale) + CharacterPath(realm, name) +
+           QStringLiteral("?fields=") + QLatin1StringView(kDetailFields) +
+           LocaleAndKey(locale, apiKey);
+}
+
+QString ListRowProfileAddress(const CharacterRow& row, const Settings& settings) {
+    QString address = ReferenceTables::ApiBaseForLocale(row.locale) +
+                      CharacterPath(row.realmName, row.characterName) +
+                      QStringLiteral("?fields=items");
+    if (settings.checkKeystone != 0) {
+        address += QStringLiteral(",achievements");
+    }
+    if (settings.only1Realm != 0) {
+        address += QStringLiteral(",talents,progression");
+    }
+    return address + LocaleAndKey(row.locale, settings.apiKey);
+}
+
+bool RequestRealmStatus(HttpClient& client, const SettingsStore& settings, const QString& locale,
+                        const RequestWindowTexts& texts, std::string& answer,
+                        const RequestPacing& pacing) {
+    RequestPlan plan = WindowPlan(texts, kRealmReadingFormat);
+    plan.address = [&locale](const Settings& current) -> std::optional<QString> {
+        if (!IsKnownLocale(locale)) {
+            return std::nullopt;
+        }
+        return RealmStatusAddress(ReferenceTables::ApiBaseForLocale(locale), locale,
+                                  current.apiKey);
+    };
+    return Run(client, settings, plan, pacing, answer);
+}
+
+bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, const QString& locale,
+                          const QString& realm, const QString& name,
+                          const RequestWindowTexts& texts, std::string& answer,
+                          const RequestPacing& pacing) {
+    RequestPlan plan = WindowPlan(texts, kDetailReadingFormat);
+    plan.address = [&](const Settings& current) -> std::optional<QString> {
+        return DetailProfileAddress(locale, realm, name, current.apiKey);
+    };
+    return Run(client, settings, plan, pacing, answer);
+}
+
+bool RequestListRowProfile(HttpClient& client, const SettingsStore& settings,
+                           const std::atomic<int32_t>& stop, CharacterRow& row, const LineRef* line,
+                           std::string& answer, const RequestPacing& pacing) {
+    RequestPlan plan;
+    plan.address = [&row](const Settings& current) -> std::optional<QString> {
+        return ListRowProfileAddress(row, current);
+    };
+    plan.stop = &stop;
+    plan.sendingText = kSendingText;
+    plan.readingFormat = kRowReadingFormat;
+    if (line != nullptr) {
+        plan.progress = [line = *line, &row](const QString& text) {
+            ShowLineProgress(line, row, text);
+        };
+    }
+    plan.marker = [&row](const QString& text) { row.artifactLevel = text; };
+    return Run(client, settings, plan, pacing, answer);
+}

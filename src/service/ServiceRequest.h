@@ -1,0 +1,73 @@
+#pragma once
+
+#include "service/HttpClient.h"
+#include "settings/Settings.h"
+#include "watch/CharacterRow.h"
+#include "watch/ListLines.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Every web API read: key check, one GET, the answer read into a fixed buffer in paced
+// chunks, then the status and the answer's own verdict judged.
+namespace ServiceRequest {
+
+// The answer buffer keeps a terminating zero, so an answer holds at most kAnswerBufferSize - 1
+// bytes.
+inline constexpr int64_t kAnswerBufferSize = 819200;
+inline constexpr int64_t kChunkSize = 102400;
+inline constexpr std::chrono::milliseconds kReadPause{50};
+
+}  // namespace ServiceRequest
+
+// The pause before every read and the clock that times a request. Tests replace both, so they
+// can count pauses and fix elapsed times without sleeping.
+struct RequestPacing {
+    std::function<void(std::chrono::milliseconds)> pause;
+    std::function<std::chrono::milliseconds()> now;  // monotonic
+};
+
+// Sleeps for real and reads the steady clock.
+const RequestPacing& SystemPacing();
+
+// Where the settings dialog and the detail window show a request's texts. They are called on
+// the requesting thread; the window marshals them to its own.
+struct RequestWindowTexts {
+    std::function<void(const QString&)> showLabel;       // progress and verdicts
+    std::function<void(const QString&)> showMessageBox;  // the transfer itself failed
+    std::function<void(const QString&)> setMarker;       // "! KEY" and the like; may be empty
+};
+
+// "응답 : %d, " and the words for the status's range.
+QString StatusText(uint32_t status);
+
+// Addresses with realm, name, locale and key percent-encoded.
+QString RealmStatusAddress(const QString& apiBase, const QString& locale, const QString& apiKey);
+QString DetailProfileAddress(const QString& locale, const QString& realm, const QString& name,
+                             const QString& apiKey);
+// The field groups follow CHECK_KEYSTONE and ONLY_1_REALM of the given settings.
+QString ListRowProfileAddress(const CharacterRow& row, const Settings& settings);
+
+// The settings dialog's realm list of one locale. An unknown locale code fails with the
+// message box "URL 획득 실패".
+bool RequestRealmStatus(HttpClient& client, const SettingsStore& settings, const QString& locale,
+                        const RequestWindowTexts& texts, std::string& answer,
+                        const RequestPacing& pacing = SystemPacing());
+
+// The detail window's profile document with every field group.
+bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, const QString& locale,
+                          const QString& realm, const QString& name,
+                          const RequestWindowTexts& texts, std::string& answer,
+                          const RequestPacing& pacing = SystemPacing());
+
+// The profile document of one list row. Honours the stop flag, writes its verdict into the
+// row's artifactLevel and, given a line, its progress into that line. The answer is judged
+// whatever the HTTP status.
+bool RequestListRowProfile(HttpClient& client, const SettingsStore& settings,
+                           const std::atomic<int32_t>& stop, CharacterRow& row, const LineRef* line,
+                           std::string& answer, const RequestPacing& pacing = SystemPacing());

@@ -1,0 +1,300 @@
+#include "service/CurlHttpClient.h"
+
+#include "service/ServiceAddresses.h"
+#include "service/ServiceRequest.h"
+
+#include <QUrl>
+
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough that a client which misses a stall waits visibly, short enough that such a
+// failing test still ends.
+constexpr auto kHold = 10s;
+
+// A cpp-httplib server on 127.0.0.1 and an ephemeral port, serving on its own thread.
+// Handlers that must keep a connection open wait in Hold until the test ends.
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        server_.new_task_queue = [] { return new httplib::ThreadPool(48); };
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    ~LoopbackServer() {
+        Release();
+        server_.stop();
+        thread_.join();
+    }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    httplib::Server& Server() { return server_; }
+    QString Root() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString Address(const char* path) const { return Root() + QLatin1StringView(path); }
+
+    // The first hold that runs out releases every other one, so a failing test ends soon.
+    void Hold() {
+        std::unique_lock lock(mutex_);
+        released_.wait_for(lock, kHold, [this] { return isReleased_; });
+        isReleased_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            isReleased_ = true;
+        }
+        released_.notify_all();
+    }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool isReleased_ = false;
+};
+
+// Reads until the end or a failure; the result of the last Read is kept.
+std::string ReadAll(HttpResponse& response, int64_t chunk, int64_t& last) {
+    std::string body;
+    std::vector<char> buffer(static_cast<size_t>(chunk));
+    while ((last = response.Read(buffer.data(), chunk)) > 0) {
+        body.append(buffer.data(), static_cast<size_t>(last));
+    }
+    return body;
+}
+
+std::string Pattern(size_t size) {
+    std::string text(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        text[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    }
+    return text;
+}
+
+TEST(CurlHttpClient, StatusAndBody) {
+    LoopbackServer server;
+    server.Server().Get("/hello", [](const httplib::Request& request, httplib::Response& res) {
+        res.set_content(request.get_header_value("User-Agent"), "text/plain");
+    });
+    server.Server().Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 404;
+        res.set_content("nope", "text/plain");
+    });
+    CurlHttpClient client;
+    for (const auto& [path, status, body] :
+         {std::tuple{"/hello", 200u, "lumenrook"}, std::tuple{"/missing", 404u, "nope"}}) {
+        const std::unique_ptr<HttpResponse> response = client.Open(server.Address(path));
+        ASSERT_NE(response, nullptr) << path;
+        EXPECT_EQ(response->Status(), status);
+        int64_t last = 0;
+        EXPECT_EQ(ReadAll(*response, 100, last), body);
+        EXPECT_EQ(last, 0);
+        char rest[8];
+        EXPECT_EQ(response->Read(rest, sizeof rest), 0) << "the end stays the end";
+    }
+}
+
+TEST(CurlHttpClient, ReadWaitsForMaxAcrossServerWrites) {
+    LoopbackServer server;
+    std::atomic<int> writes{0};
+    server.Server().Get("/pieces", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(10000, "text/plain", [&](size_t, size_t, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(20ms);
+            ++writes;
+            return sink.write(std::string(1000, 'p').data(), 1000);
+        });
+    });
+    CurlHttpClient client;
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/pieces"));
+    ASSERT_NE(response, nullptr);
+    std::vector<char> buffer(20000);
+    EXPECT_EQ(response->Read(buffer.data(), 10000), 10000);
+    EXPECT_EQ(writes, 10);
+    EXPECT_EQ(response->Read(buffer.data(), 10000), 0);
+}
+
+// A reader slower than the server makes the transfer pause and resume; nothing may be lost,
+// repeated or reordered.
+TEST(CurlHttpClient, SlowReaderGetsTheWholeBody) {
+    LoopbackServer server;
+    const std::string body = Pattern(3 * 1024 * 1024 + 17);
+    server.Server().Get("/large", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, "application/octet-stream");
+    });
+    CurlHttpClient client;
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/large"));
+    ASSERT_NE(response, nullptr);
+    std::string received;
+    std::vector<char> buffer(ServiceRequest::kChunkSize);
+    int64_t count = 0;
+    while ((count = response->Read(buffer.data(), ServiceRequest::kChunkSize)) > 0) {
+        received.append(buffer.data(), static_cast<size_t>(count));
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(received == body) << received.size();
+}
+
+TEST(CurlHttpClient, DroppedConnectionFailsAfterWhatArrived) {
+    LoopbackServer server;
+    server.Server().Get("/dropped", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "text/plain",
+                                 [](size_t offset, size_t, httplib::DataSink& sink) {
+                                     return offset == 0 && sink.write(Pattern(500).data(), 500);
+                                 });
+    });
+    CurlHttpClient client;
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/dropped"));
+    ASSERT_NE(response, nullptr);
+    int64_t last = 0;
+    EXPECT_EQ(ReadAll(*response, 800, last), Pattern(500));
+    EXPECT_EQ(last, -1);
+}
+
+TEST(CurlHttpClient, StalledServerFailsAfterTheStallTime) {
+    LoopbackServer server;
+    server.Server().Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+        server.Hold();
+        res.set_content("late", "text/plain");
+    });
+    server.Server().Get("/stalls", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(100, "text/plain",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset > 0) {
+                                         server.Hold();
+                                     }
+                                     return sink.write(std::string(10, 's').data(), 10);
+                                 });
+    });
+    CurlHttpClient client(CurlHttpClient::kConnectTimeout, 300ms);
+    EXPECT_EQ(client.Open(server.Address("/silent")), nullptr);
+
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/stalls"));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->Status(), 200u);
+    int64_t last = 0;
+    EXPECT_EQ(ReadAll(*response, 100, last), std::string(10, 's'));
+    EXPECT_EQ(last, -1);
+}
+
+TEST(CurlHttpClient, UnusableAddressesGiveNoResponse) {
+    // A bound socket that does not listen refuses connections for as long as it is held.
+    const int refusing = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(refusing, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/x").arg(ntohs(address.sin_port));
+
+    CurlHttpClient client;
+    for (const QString& unusable :
+         {refused, QStringLiteral("not an address"), QStringLiteral("file:///etc/hostname"),
+          QStringLiteral("http:///no-host")}) {
+        EXPECT_EQ(client.Open(unusable), nullptr) << unusable.toStdString();
+    }
+    close(refusing);
+}
+
+TEST(CurlHttpClient, AtMost36ConnectionsPerServer) {
+    LoopbackServer busy;
+    LoopbackServer other;
+    std::atomic<int> arrived{0};
+    const auto holding = [&arrived](LoopbackServer* server) {
+        server->Server().Get(
+            "/hold", [&arrived, server](const httplib::Request&, httplib::Response& res) {
+                ++arrived;
+                res.set_content_provider(4, "text/plain",
+                                         [server](size_t, size_t, httplib::DataSink& sink) {
+                                             server->Hold();
+                                             return sink.write("done", 4);
+                                         });
+            });
+    };
+    holding(&busy);
+    holding(&other);
+    CurlHttpClient client;
+    std::vector<std::unique_ptr<HttpResponse>> held;
+    for (int i = 0; i < CurlHttpClient::kConnectionsPerServer; ++i) {
+        held.push_back(client.Open(busy.Address("/hold")));
+        ASSERT_NE(held.back(), nullptr);
+    }
+    EXPECT_EQ(arrived, CurlHttpClient::kConnectionsPerServer);
+
+    std::atomic<bool> opened{false};
+    std::unique_ptr<HttpResponse> waiting;
+    std::thread waiter([&] {
+        waiting = client.Open(busy.Address("/hold"));
+        opened = true;
+    });
+    // Another server is not held up by the busy one.
+    const std::unique_ptr<HttpResponse> elsewhere = client.Open(other.Address("/hold"));
+    EXPECT_NE(elsewhere, nullptr);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(arrived, CurlHttpClient::kConnectionsPerServer + 1);
+
+    held.pop_back();
+    waiter.join();
+    EXPECT_NE(waiting, nullptr);
+    EXPECT_EQ(arrived, CurlHttpClient::kConnectionsPerServer + 2);
+}
+
+// The whole road of a list row request: the names arrive as the single path segments they
+// are, whatever they hold.
+TEST(CurlHttpClient, ListRowRequestOverLoopback) {
+    LoopbackServer server;
+    std::mutex targetMutex;
+    std::string target;
+    server.Server().Get(R"(/api/kr/wow/character/.*)",
+                        [&](const httplib::Request& request, httplib::Response& res) {
+                            const std::lock_guard lock(targetMutex);
+                            target = request.target;
+                            res.set_content("{\"level\":110}", "application/json");
+                        });
+    ServiceAddresses::Configure(server.Root());
+    SettingsStore settings;
+    settings.Update([](Settings& current) { current.apiKey = QStringLiteral("K&Y"); });
+    CharacterRow row;
+    row.locale = QStringLiteral("ko_KR");
+    row.realmName = QStringLiteral("불타는 군단");
+    row.characterName = QStringLiteral("가 나/다");
+    std::atomic<int32_t> stop{0};
+    CurlHttpClient client;
+    std::string answer;
+    const bool ok = RequestListRowProfile(client, settings, stop, row, nullptr, answer);
+    ServiceAddresses::Configure(QString());
+
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(answer, "{\"level\":110}");
+    const std::lock_guard lock(targetMutex);
+    const QString raw = QString::fromStdString(target);
+    const QStringList segments = raw.section(u'?', 0, 0).split(u'/');
+    ASSERT_EQ(segments.size(), 7) << target;
+    EXPECT_EQ(QUrl::fromPercentEncoding(segments[5].toUtf8()), row.realmName);
+    EXPECT_EQ(QUrl::fromPercentEncoding(segments[6].toUtf8()), row.characterName);
+    EXPECT_EQ(raw.section(u'?', 1),
+              QStringLiteral("fields=items,achievements&locale=ko_KR&apikey=K%26Y"));
+}
+
+}  // namespace
