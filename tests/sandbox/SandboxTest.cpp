@@ -1,0 +1,630 @@
+#include "Sandbox.h"
+
+#include "raid/BossTable.h"
+#include "service/ReferenceTables.h"
+#include "watch/CharacterRow.h"
+
+#include <QFile>
+#include <QString>
+#include <QUrl>
+
+#include <gmock/gmock.h>
+#include <httplib.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+bool ParsesAsJson(const std::string& text, Json::Value& root) {
+    Json::CharReaderBuilder builder;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    return reader->parse(text.data(), text.data() + text.size(), &root, nullptr);
+}
+
+Json::Value ReadJson(const char* name) {
+    QFile file(QStringLiteral(LUMENROOK_TEST_DATA "/sandbox/") + QString::fromLatin1(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    Json::Value root;
+    EXPECT_TRUE(ParsesAsJson(file.readAll().toStdString(), root)) << name;
+    return root;
+}
+
+// What the program does to a realm or character name before it enters an address.
+std::string Encoded(const std::string& text) {
+    return QUrl::toPercentEncoding(QString::fromStdString(text)).toStdString();
+}
+
+// The built-in population as the test reads it from the data files, to pick characters by
+// what they are rather than by name.
+class Population {
+public:
+    Population()
+        : characters_(ReadJson("characters.json")["characters"]),
+          realms_(ReadJson("realms.json")),
+          tables_(ReadJson("tables.json")) {}
+
+    const Json::Value& First(const std::function<bool(const Json::Value&)>& wanted) const {
+        for (const Json::Value& character : characters_) {
+            if (wanted(character)) {
+                return character;
+            }
+        }
+        ADD_FAILURE() << "the population has no such character";
+        return characters_[0];
+    }
+
+    const Json::Value& Characters() const { return characters_; }
+    const Json::Value& Realms(const char* region) const { return realms_[region]; }
+
+    std::string RealmName(const Json::Value& character) const {
+        for (const Json::Value& realm : realms_[character["region"].asString()]) {
+            if (realm["slug"] == character["realm"]) {
+                return realm["name"].asString();
+            }
+        }
+        ADD_FAILURE() << "no realm " << character["realm"].asString();
+        return {};
+    }
+
+    std::string SpecName(const Json::Value& character) const {
+        return tables_["classes"][std::to_string(character["class"].asInt())]["specs"]
+                      [character["spec"].asUInt()]["name"]
+                          .asString();
+    }
+
+    // Kills per boss id, as the page and the document both have to give them.
+    BossKills Kills(const Json::Value& character, int bossId) const {
+        const Json::Value& kills = character["kills"][std::to_string(bossId)];
+        if (kills.isNull()) {
+            return BossKills{0, 0, 0, 0};
+        }
+        return BossKills{kills[0].asInt(), kills[1].asInt(), kills[2].asInt(), kills[3].asInt()};
+    }
+
+    int BossId(const std::string& name) const {
+        for (const Json::Value& raid : tables_["raids"]) {
+            for (const Json::Value& boss : raid["bosses"]) {
+                if (boss["name"].asString() == name) {
+                    return boss["id"].asInt();
+                }
+            }
+        }
+        ADD_FAILURE() << "no boss " << name;
+        return 0;
+    }
+
+private:
+    Json::Value characters_;
+    Json::Value realms_;
+    Json::Value tables_;
+};
+
+class SandboxTest : public testing::Test {
+protected:
+    void SetUp() override {
+        port_ = sandbox_.Start();
+        ASSERT_GT(port_, 0) << sandbox_.Error();
+    }
+
+    httplib::Client Client(int readTimeoutMs = 5000) const {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_url_encode(false);
+        client.set_read_timeout(std::chrono::milliseconds(readTimeoutMs));
+        return client;
+    }
+
+    httplib::Result Get(const std::string& path) const { return Client().Get(path); }
+
+    std::string PagePath(const std::string& realm, const std::string& name) const {
+        return "/site/kr/wow/ko/character/" + Encoded(realm) + "/" + Encoded(name) + "/advanced";
+    }
+
+    std::string ProfilePath(const Json::Value& character, const std::string& fields,
+                            const std::string& key = "key") const {
+        return "/api/" + character["region"].asString() + "/wow/character/" +
+               Encoded(character["realm"].asString()) + "/" +
+               Encoded(character["name"].asString()) + "?fields=" + fields +
+               "&locale=ko_KR&apikey=" + key;
+    }
+
+    Sandbox sandbox_;
+    Population population_;
+    int port_ = -1;
+};
+
+bool IsKoreanAt(const Json::Value& character, int level) {
+    return character["region"] == "kr" && character["level"] == level;
+}
+
+TEST_F(SandboxTest, ProfilePageHoldsEveryMarkerThePageReaderUses) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
+    const httplib::Result page =
+        Get(PagePath(population_.RealmName(character), character["name"].asString()));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const std::string& text = page->body;
+
+    const std::string lastUpdate = ReadJson("page-markers.json")["lastUpdate"].asString();
+    const size_t updateAt = text.find(lastUpdate);
+    ASSERT_NE(updateAt, std::string::npos);
+    const size_t lineEnd = text.find('\n', updateAt);
+    EXPECT_GT(lineEnd, updateAt + lastUpdate.size()) << "a date text before the line feed";
+
+    EXPECT_THAT(text, HasSubstr("<span class=\"level\"><strong>110</strong>"));
+    const QString race = ReferenceTables::RaceName(character["race"].asUInt());
+    const QString kind = ReferenceTables::ClassName(character["class"].asUInt());
+    EXPECT_THAT(text, HasSubstr("class=\"race\">" + race.toStdString() + "</a>"));
+    EXPECT_THAT(text, HasSubstr("class=\"spec tip\">" + population_.SpecName(character) + "</a>"));
+    EXPECT_THAT(text, HasSubstr("class=\"class\">" + kind.toStdString() + "</a>"));
+    // Tab-indented lines without a blank before the key, so the value read is " <digits>".
+    EXPECT_THAT(text, HasSubstr("\n\t\t\"averageItemLevelEquipped\": " +
+                                std::to_string(character["averageItemLevelEquipped"].asInt()) +
+                                ",\n\t\t\"averageItemLevelBest\": " +
+                                std::to_string(character["averageItemLevel"].asInt()) + ",\n"));
+
+    // The program's own kill reader finds every boss of its table with the character's kills.
+    CharacterRow row;
+    BossTable::ReadKillCounts(QString::fromStdString(text), row);
+    for (int boss = 0; boss < BossTable::kBossCount; ++boss) {
+        const char* name = BossTable::kBosses[static_cast<size_t>(boss)].searchedName;
+        EXPECT_EQ(KillsAt(row, boss), population_.Kills(character, population_.BossId(name)))
+            << name;
+    }
+}
+
+TEST_F(SandboxTest, UnknownCharacterOrRealmGetsTheErrorPage) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
+    for (const std::string& path : {PagePath(population_.RealmName(character), "NoSuchCharacter"),
+                                    PagePath("NoSuchRealm", character["name"].asString())}) {
+        const httplib::Result page = Get(path);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 404);
+        const size_t marker = page->body.find("server-error");
+        EXPECT_NE(marker, std::string::npos);
+        EXPECT_GT(marker, 0u) << "the page reader ignores the marker at index 0";
+    }
+}
+
+TEST_F(SandboxTest, ProfileDocumentHoldsOnlyTheAskedGroups) {
+    const Json::Value& character = population_.First([](const Json::Value& c) {
+        return IsKoreanAt(c, 110) && c.isMember("keystone") && c["itemLevels"][15].isNull();
+    });
+    const std::vector<std::string> groups{"items", "talents", "stats", "progression",
+                                          "achievements"};
+    for (const std::string fields : {"items", "items,achievements", "items,talents,progression",
+                                     "items,talents,stats,progression,achievements"}) {
+        SCOPED_TRACE(fields);
+        const httplib::Result answer = Get(ProfilePath(character, fields));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        Json::Value document;
+        ASSERT_TRUE(ParsesAsJson(answer->body, document));
+        for (const char* member : {"name", "realm", "battlegroup", "thumbnail"}) {
+            EXPECT_TRUE(document[member].isString()) << member;
+        }
+        for (const char* member :
+             {"level", "class", "race", "achievementPoints", "totalHonorableKills"}) {
+            EXPECT_TRUE(document[member].isInt()) << member;
+        }
+        EXPECT_GT(document["lastModified"].asInt64(), 999'999'999'999) << "milliseconds";
+        EXPECT_EQ(document["name"], character["name"]);
+        EXPECT_EQ(document["realm"].asString(), population_.RealmName(character));
+        EXPECT_THAT(document["thumbnail"].asString(), HasSubstr("avatar.jpg"));
+        for (const std::string& group : groups) {
+            const bool asked = ("," + fields + ",").find("," + group + ",") != std::string::npos;
+            EXPECT_EQ(document.isMember(group), asked) << group;
+        }
+    }
+
+    const httplib::Result answer = Get(ProfilePath(character, "items,talents,achievements"));
+    ASSERT_TRUE(answer);
+    Json::Value document;
+    ASSERT_TRUE(ParsesAsJson(answer->body, document));
+    EXPECT_FALSE(document["items"].isMember("offHand")) << "a two-handed weapon";
+    EXPECT_EQ(document["items"]["head"]["itemLevel"], character["itemLevels"][0]);
+    int selected = 0;
+    for (const Json::Value& talent : document["talents"]) {
+        selected += talent["selected"].asBool() ? 1 : 0;
+    }
+    EXPECT_EQ(selected, 1);
+    const Json::Value& achievements = document["achievements"];
+    ASSERT_EQ(achievements["criteria"].size(), achievements["criteriaQuantity"].size());
+    for (const std::string& id : character["keystone"].getMemberNames()) {
+        bool found = false;
+        for (Json::ArrayIndex i = 0; i < achievements["criteria"].size(); ++i) {
+            if (achievements["criteria"][i].asInt() == std::stoi(id)) {
+                found = true;
+                EXPECT_EQ(achievements["criteriaQuantity"][i], character["keystone"][id]) << id;
+            }
+        }
+        EXPECT_TRUE(found) << id;
+    }
+}
+
+TEST_F(SandboxTest, PageAndDocumentGiveTheSameKills) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
+    const httplib::Result page =
+        Get(PagePath(population_.RealmName(character), character["name"].asString()));
+    const httplib::Result answer = Get(ProfilePath(character, "items,talents,progression"));
+    ASSERT_TRUE(page && answer);
+    CharacterRow row;
+    BossTable::ReadKillCounts(QString::fromStdString(page->body), row);
+    Json::Value document;
+    ASSERT_TRUE(ParsesAsJson(answer->body, document));
+    int legionBosses = 0;
+    for (const Json::Value& raid : document["progression"]["raids"]) {
+        const int id = raid["id"].asInt();
+        if (id != 8026 && id != 8025 && id != 8440) {
+            continue;
+        }
+        for (const Json::Value& boss : raid["bosses"]) {
+            const BossKills fromDocument{boss["lfrKills"].asInt(), boss["normalKills"].asInt(),
+                                         boss["heroicKills"].asInt(), boss["mythicKills"].asInt()};
+            EXPECT_EQ(KillsAt(row, legionBosses), fromDocument) << boss["name"].asString();
+            ++legionBosses;
+        }
+    }
+    EXPECT_EQ(legionBosses, BossTable::kBossCount) << "raids in the order of the boss table";
+}
+
+TEST_F(SandboxTest, WebApiRefusesMissingKeysAndUnknownCharacters) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return c["region"] == "us"; });
+    struct Case {
+        std::string path;
+        int status;
+        const char* member;
+        const char* value;
+    };
+    const std::string missingKey = "/api/us/wow/character/" + character["realm"].asString() + "/" +
+                                   character["name"].asString() + "?fields=items";
+    for (const Case& c : std::vector<Case>{
+             {ProfilePath(character, "items", ""), 403, "detail", "Account Inactive"},
+             {missingKey, 403, "detail", "Account Inactive"},
+             {"/api/us/wow/realm/status?locale=en_US&apikey=", 403, "detail", "Account Inactive"},
+             {"/api/us/wow/character/" + character["realm"].asString() +
+                  "/NoSuchCharacter?fields=items&locale=en_US&apikey=key",
+              404, "status", "nok"},
+         }) {
+        SCOPED_TRACE(c.path);
+        const httplib::Result answer = Get(c.path);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        Json::Value document;
+        ASSERT_TRUE(ParsesAsJson(answer->body, document));
+        EXPECT_EQ(document[c.member], c.value);
+    }
+}
+
+TEST_F(SandboxTest, RealmStatusListsTheKoreanRealmsAndOtherRegions) {
+    const httplib::Result answer = Get("/api/kr/wow/realm/status?locale=ko_KR&apikey=key");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    Json::Value document;
+    ASSERT_TRUE(ParsesAsJson(answer->body, document));
+    const Json::Value& realms = document["realms"];
+    ASSERT_EQ(realms.size(), static_cast<Json::ArrayIndex>(ReferenceTables::kKoreanRealmCount));
+    std::set<std::string> names;
+    for (const Json::Value& realm : realms) {
+        for (const char* member :
+             {"type", "population", "name", "slug", "battlegroup", "locale", "timezone"}) {
+            EXPECT_TRUE(realm[member].isString()) << member;
+        }
+        EXPECT_TRUE(realm["queue"].isBool());
+        EXPECT_TRUE(realm["status"].isBool());
+        EXPECT_GE(realm["connected_realms"].size(), 1u);
+        EXPECT_EQ(realm["locale"], "ko_KR");
+        names.insert(realm["name"].asString());
+        if (realm["name"] == ReferenceTables::kBurningLegionSpaceName) {
+            EXPECT_EQ(realm["slug"], "burning-legion");
+        }
+    }
+    // Realm lists write the one realm with a blank where the search's table has a hyphen.
+    for (const ReferenceTables::KoreanRealm& realm : ReferenceTables::kKoreanRealms) {
+        const std::string name =
+            realm.name == std::string(ReferenceTables::kBurningLegionHyphenName)
+                ? ReferenceTables::kBurningLegionSpaceName
+                : realm.name;
+        EXPECT_TRUE(names.contains(name)) << name;
+    }
+
+    for (const char* region : {"us", "eu", "tw", "cn"}) {
+        const httplib::Result other =
+            Get("/api/" + std::string(region) + "/wow/realm/status?locale=en_US&apikey=key");
+        ASSERT_TRUE(other);
+        Json::Value list;
+        ASSERT_TRUE(ParsesAsJson(other->body, list));
+        EXPECT_GE(list["realms"].size(), 2u) << region;
+    }
+}
+
+TEST_F(SandboxTest, PopulationServesTheSearchScenarios) {
+    // A name on three Korean realms at level 110 and on a fourth at level 100, found through
+    // the realm names the search sends (with the hyphen form of the one realm with a blank).
+    std::map<std::string, int> realmsPerName;
+    for (const Json::Value& character : population_.Characters()) {
+        if (character["region"] == "kr") {
+            ++realmsPerName[character["name"].asString()];
+        }
+    }
+    const auto shared =
+        std::max_element(realmsPerName.begin(), realmsPerName.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::string levelMarker = "<span class=\"level\"><strong>";
+    std::multiset<std::string> levels;
+    for (const ReferenceTables::KoreanRealm& realm : ReferenceTables::kKoreanRealms) {
+        const httplib::Result page = Get(PagePath(realm.name, shared->first));
+        ASSERT_TRUE(page);
+        if (page->status == 200) {
+            const size_t at = page->body.find(levelMarker) + levelMarker.size();
+            levels.insert(page->body.substr(at, page->body.find('<', at) - at));
+        }
+    }
+    EXPECT_EQ(levels, (std::multiset<std::string>{"100", "110", "110", "110"}));
+
+    std::set<int> classes;
+    std::set<std::string> regions;
+    for (const Json::Value& character : population_.Characters()) {
+        classes.insert(character["class"].asInt());
+        regions.insert(character["region"].asString());
+    }
+    EXPECT_EQ(classes.size(), 12u);
+    EXPECT_TRUE(regions.contains("us") && regions.contains("eu"));
+}
+
+TEST_F(SandboxTest, EncodedNamesWithBlankOrSlashArriveIntact) {
+    for (const char separator : {' ', '/'}) {
+        const Json::Value& character = population_.First([separator](const Json::Value& c) {
+            return c["region"] == "kr" && c["name"].asString().find(separator) != std::string::npos;
+        });
+        const std::string name = character["name"].asString();
+        const std::string realm = population_.RealmName(character);
+        SCOPED_TRACE(name);
+        sandbox_.ClearRequests();
+
+        const httplib::Result page = Get(PagePath(realm, name));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+        const httplib::Result answer = Get(ProfilePath(character, "items"));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        Json::Value document;
+        ASSERT_TRUE(ParsesAsJson(answer->body, document));
+        EXPECT_EQ(document["name"].asString(), name);
+
+        const std::vector<SandboxRequest> log = sandbox_.Requests();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0].method, "GET");
+        EXPECT_EQ(log[0].path, "/site/kr/wow/ko/character/" + realm + "/" + name + "/advanced");
+        EXPECT_EQ(log[1].query, "fields=items&locale=ko_KR&apikey=key");
+    }
+}
+
+TEST_F(SandboxTest, FaultsReplaceTheAnswer) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
+    const std::string name = character["name"].asString();
+    struct Case {
+        const char* rule;
+        int status;
+        std::function<void(const std::string&)> check;
+    };
+    const auto parsesTo = [&](const char* member, const std::string& value) {
+        return [member, value](const std::string& body) {
+            Json::Value document;
+            ASSERT_TRUE(ParsesAsJson(body, document));
+            EXPECT_EQ(document[member].asString(), value);
+        };
+    };
+    const std::vector<Case> cases{
+        {"status:503", 503, parsesTo("name", name)},
+        {"nok", 404, parsesTo("status", "nok")},
+        {"inactive", 403, parsesTo("detail", "Account Inactive")},
+        {"nok:200", 200, parsesTo("status", "nok")},
+        {"malformed", 200,
+         [](const std::string& body) {
+             Json::Value document;
+             EXPECT_FALSE(body.empty());
+             EXPECT_FALSE(ParsesAsJson(body, document));
+         }},
+        {"html", 200, [](const std::string& body) { EXPECT_GT(body.find("server-error"), 0u); }},
+        {"empty", 200, [](const std::string& body) { EXPECT_TRUE(body.empty()); }},
+        {"oversized", 200,
+         [&](const std::string& body) {
+             EXPECT_GT(body.size(), 819200u);
+             // Still a whole document: only a reader that stops at its buffer rejects it.
+             parsesTo("name", name)(body);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::optional<SandboxFaultRule> rule = ParseFaultRule("name:" + name + "=" + c.rule);
+        ASSERT_TRUE(rule);
+        sandbox_.ClearFaults();
+        sandbox_.AddFault(*rule);
+        const httplib::Result answer = Get(ProfilePath(character, "items"));
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, c.status);
+        c.check(answer->body);
+    }
+
+    // A path rule reaches the pages too; other characters stay untouched.
+    sandbox_.ClearFaults();
+    sandbox_.AddFault({SandboxFaultMatch::PathPart,
+                       "/character/" + population_.RealmName(character),
+                       {SandboxFaultKind::Status, 500, 0}});
+    const httplib::Result page = Get(PagePath(population_.RealmName(character), name));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 500);
+    const Json::Value& other = population_.First([&](const Json::Value& c) {
+        return IsKoreanAt(c, 110) && c["realm"] != character["realm"];
+    });
+    const httplib::Result untouched = Get(ProfilePath(other, "items"));
+    ASSERT_TRUE(untouched);
+    EXPECT_EQ(untouched->status, 200);
+}
+
+// Gets a path, keeping what arrived of the body and the length the server announced.
+struct PartialGet {
+    httplib::Error error = httplib::Error::Success;
+    std::string received;
+    size_t announced = 0;
+    std::chrono::milliseconds elapsed{};
+};
+
+PartialGet GetPartly(httplib::Client client, const std::string& path) {
+    PartialGet result;
+    const auto start = std::chrono::steady_clock::now();
+    const httplib::Result answer = client.Get(
+        path,
+        [&](const httplib::Response& response) {
+            result.announced = std::stoul(response.get_header_value("Content-Length"));
+            return true;
+        },
+        [&](const char* data, size_t length) {
+            result.received.append(data, length);
+            return true;
+        });
+    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    result.error = answer.error();
+    return result;
+}
+
+TEST_F(SandboxTest, StalledAndDroppedBodiesEndHalfway) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
+    const std::string path = ProfilePath(character, "items,stats");
+
+    // The client gives up first: its stalled-transfer time-out fires while the server waits.
+    sandbox_.AddFault({SandboxFaultMatch::CharacterName,
+                       character["name"].asString(),
+                       {SandboxFaultKind::Stall, 0, 60000}});
+    const PartialGet timedOut = GetPartly(Client(300), path);
+    EXPECT_EQ(timedOut.error, httplib::Error::Read);
+    EXPECT_GT(timedOut.announced, 0u);
+    EXPECT_EQ(timedOut.received.size(), timedOut.announced / 2);
+
+    // The server gives up first: the connection closes after the silence, not before.
+    sandbox_.ClearFaults();
+    sandbox_.AddFault({SandboxFaultMatch::CharacterName,
+                       character["name"].asString(),
+                       {SandboxFaultKind::Stall, 0, 400}});
+    const PartialGet closed = GetPartly(Client(10000), path);
+    EXPECT_NE(closed.error, httplib::Error::Success);
+    EXPECT_EQ(closed.received.size(), closed.announced / 2);
+    EXPECT_GE(closed.elapsed, std::chrono::milliseconds(400));
+
+    sandbox_.ClearFaults();
+    sandbox_.AddFault(*ParseFaultRule("path:/wow/character/=drop"));
+    const PartialGet dropped = GetPartly(Client(10000), path);
+    EXPECT_NE(dropped.error, httplib::Error::Success);
+    EXPECT_GT(dropped.announced, 0u);
+    EXPECT_EQ(dropped.received.size(), dropped.announced / 2);
+}
+
+TEST_F(SandboxTest, LatencyDelaysTheAnswers) {
+    const auto timed = [&](const std::string& path) {
+        const auto start = std::chrono::steady_clock::now();
+        const httplib::Result answer = Get(path);
+        EXPECT_TRUE(answer && answer->status == 200) << path;
+        return std::chrono::steady_clock::now() - start;
+    };
+    sandbox_.SetLatency(300);
+    EXPECT_GE(timed("/notice"), std::chrono::milliseconds(300));
+    sandbox_.SetLatency(0);
+    sandbox_.AddFault(*ParseFaultRule("path:/release=latency:400"));
+    EXPECT_GE(timed("/release"), std::chrono::milliseconds(400));
+}
+
+TEST_F(SandboxTest, PicturesNoticeAndLinkPages) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return c["region"] == "kr"; });
+    std::string picturePath = character["thumbnail"].asString();
+    picturePath.replace(picturePath.find("avatar.jpg"), 10, "profilemain.jpg");
+    const httplib::Result picture = Get("/render/kr/character/" + picturePath);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->status, 200);
+    EXPECT_EQ(picture->get_header_value("Content-Type"), "image/jpeg");
+    ASSERT_GT(picture->body.size(), 1024u) << "more than one read of the picture download";
+    EXPECT_EQ(picture->body.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(picture->body.substr(picture->body.size() - 2), "\xFF\xD9");
+    for (const std::string& unknown : {"/render/kr/character/" + character["thumbnail"].asString(),
+                                       "/render/us/character/" + picturePath,
+                                       std::string("/render/kr/character/profilemain.jpg")}) {
+        const httplib::Result missing = Get(unknown);
+        ASSERT_TRUE(missing);
+        EXPECT_EQ(missing->status, 404) << unknown;
+        EXPECT_THAT(missing->get_header_value("Content-Type"), HasSubstr("text/html"));
+    }
+
+    const httplib::Result notice = Get("/notice");
+    ASSERT_TRUE(notice);
+    EXPECT_THAT(notice->body, HasSubstr("LV:[1488766802]"));
+    sandbox_.SetNoticeStamp(1700000000);
+    EXPECT_THAT(Get("/notice")->body, HasSubstr("LV:[1700000000]"));
+
+    const httplib::Result link = Get("/logs/search/?term=%3Cb%3E");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->status, 200);
+    EXPECT_THAT(link->body, HasSubstr("/logs/search/?term=&lt;b&gt;"));
+    EXPECT_THAT(link->body, Not(HasSubstr("<b>")));
+}
+
+TEST(SandboxFaultRule, ReadsTheCommandLineForm) {
+    struct Case {
+        const char* text;
+        SandboxFaultMatch match;
+        const char* matched;
+        SandboxFaultKind kind;
+        int status;
+        int ms;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"name:Shadowstep=nok", SandboxFaultMatch::CharacterName, "Shadowstep",
+              SandboxFaultKind::Nok, 0, 0},
+             {"path:/wow/realm/status=status:503", SandboxFaultMatch::PathPart, "/wow/realm/status",
+              SandboxFaultKind::Status, 503, 0},
+             {"path:/site/=stall:2500", SandboxFaultMatch::PathPart, "/site/",
+              SandboxFaultKind::Stall, 0, 2500},
+             {"path:/site/=stall", SandboxFaultMatch::PathPart, "/site/", SandboxFaultKind::Stall,
+              0, 0},
+             {"name:a=b=html:404", SandboxFaultMatch::CharacterName, "a=b",
+              SandboxFaultKind::HtmlPage, 404, 0},
+             {"path:/notice=latency:0", SandboxFaultMatch::PathPart, "/notice",
+              SandboxFaultKind::Latency, 0, 0},
+         }) {
+        SCOPED_TRACE(c.text);
+        const std::optional<SandboxFaultRule> rule = ParseFaultRule(c.text);
+        ASSERT_TRUE(rule);
+        EXPECT_EQ(rule->match, c.match);
+        EXPECT_EQ(rule->text, c.matched);
+        EXPECT_EQ(rule->fault.kind, c.kind);
+        EXPECT_EQ(rule->fault.status, c.status);
+        EXPECT_EQ(rule->fault.ms, c.ms);
+    }
+    for (const char* wrong :
+         {"nok", "user:x=nok", "name:x=status", "path:x=latency", "name:x=nok:abc",
+          "name:x=status:99", "path:=nok", "name:x=unknown", "name:x=stall:-1"}) {
+        EXPECT_FALSE(ParseFaultRule(wrong)) << wrong;
+    }
+}
+
+}  // namespace

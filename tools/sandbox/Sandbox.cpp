@@ -1,0 +1,413 @@
+#include "Sandbox.h"
+
+#include <QByteArray>
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kHtml = "text/html; charset=utf-8";
+constexpr const char* kJson = "application/json;charset=UTF-8";
+
+constexpr const char* kAccountInactive =
+    R"({"code":403,"type":"Forbidden","detail":"Account Inactive"})";
+
+// The program opens up to 36 connections at once, and stalled or delayed answers hold their
+// thread for a while; the library's default of eight would queue the rest behind them.
+constexpr size_t kServerThreads = 48;
+
+// Sites that the program only opens in the browser.
+constexpr std::array<std::string_view, 6> kLinkSites{"progress", "gear", "logs",
+                                                     "talents",  "dev",  "release"};
+
+std::string Nok(std::string_view reason) {
+    return R"({"status":"nok","reason":")" + std::string(reason) + R"("})";
+}
+
+// Path segments, each percent-decoded on its own, so that an encoded "/" inside a realm or
+// character name stays inside its segment.
+std::vector<std::string> DecodedSegments(std::string_view path) {
+    if (path.starts_with('/')) {
+        path.remove_prefix(1);
+    }
+    std::vector<std::string> segments;
+    while (true) {
+        const size_t slash = path.find('/');
+        const std::string_view piece = path.substr(0, slash);
+        segments.push_back(QByteArray::fromPercentEncoding(
+                               QByteArray(piece.data(), static_cast<qsizetype>(piece.size())))
+                               .toStdString());
+        if (slash == std::string_view::npos) {
+            return segments;
+        }
+        path.remove_prefix(slash + 1);
+    }
+}
+
+std::string Joined(std::vector<std::string>::const_iterator from,
+                   std::vector<std::string>::const_iterator to) {
+    std::string joined;
+    for (auto segment = from; segment != to; ++segment) {
+        if (segment != from) {
+            joined += '/';
+        }
+        joined += *segment;
+    }
+    return joined;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    while (from <= text.size()) {
+        const size_t end = std::min(text.find(separator, from), text.size());
+        pieces.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    return pieces;
+}
+
+// Grows a body beyond the given size while keeping it what it was: a JSON object stays a
+// valid object (so that only a reader that stops at its buffer's end rejects it), a page
+// stays a page.
+std::string Oversized(std::string body, bool json, int64_t size) {
+    const size_t target = static_cast<size_t>(std::max<int64_t>(size, 0));
+    const std::string padding(target > body.size() ? target - body.size() : 0, 'x');
+    if (json && body.size() > 2 && body.front() == '{') {
+        return R"({"padding":")" + padding + "\"," + body.substr(1);
+    }
+    return body + "\n<!-- " + padding + " -->\n";
+}
+
+}  // namespace
+
+QString Sandbox::BuiltInDataDir() {
+    return QStringLiteral(LUMENROOK_SANDBOX_DATA);
+}
+
+Sandbox::Sandbox() : Sandbox(SandboxOptions{}) {}
+
+Sandbox::Sandbox(SandboxOptions options)
+    : options_(std::move(options)),
+      latencyMs_(options_.latencyMs),
+      noticeStamp_(options_.noticeStamp),
+      faults_(options_.faults) {
+    if (options_.dataDir.isEmpty()) {
+        options_.dataDir = BuiltInDataDir();
+    }
+}
+
+Sandbox::~Sandbox() {
+    Stop();
+}
+
+int Sandbox::Start(int port) {
+    if (server_) {
+        error_ = "already listening on port " + std::to_string(port_);
+        return -1;
+    }
+    if (!loaded_) {
+        loaded_ = data_.Load(options_.dataDir, error_);
+        if (!loaded_) {
+            return -1;
+        }
+    }
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = false;
+    }
+    auto server = std::make_unique<httplib::Server>();
+    server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    // Idle kept-alive connections hold a thread that Stop waits for.
+    server->set_keep_alive_timeout(1);
+    // The first half of a stalled body must leave at once, not wait for an acknowledgement.
+    server->set_tcp_nodelay(true);
+    server->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            Handle(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    const std::string host = "127.0.0.1";
+    const int bound =
+        port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) {
+        error_ = "cannot listen on " + host + ":" + std::to_string(port);
+        return -1;
+    }
+    server_ = std::move(server);
+    port_ = bound;
+    listenerEnded_ = false;
+    listener_ = std::thread([this] {
+        server_->listen_after_bind();
+        listenerEnded_ = true;
+    });
+    // A stop request before the accept loop runs would be lost, and Stop would wait forever.
+    while (!server_->is_running() && !listenerEnded_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return port_;
+}
+
+void Sandbox::Stop() {
+    if (!server_) {
+        return;
+    }
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    server_->stop();
+    listener_.join();
+    server_.reset();
+    port_ = -1;
+}
+
+QString Sandbox::Root() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+}
+
+void Sandbox::SetLatency(int ms) {
+    latencyMs_ = ms;
+}
+
+void Sandbox::AddFault(SandboxFaultRule rule) {
+    std::lock_guard lock(faultsMutex_);
+    faults_.push_back(std::move(rule));
+}
+
+void Sandbox::ClearFaults() {
+    std::lock_guard lock(faultsMutex_);
+    faults_.clear();
+}
+
+void Sandbox::SetNoticeStamp(int64_t stamp) {
+    noticeStamp_ = stamp;
+}
+
+std::vector<SandboxRequest> Sandbox::Requests() const {
+    std::lock_guard lock(logMutex_);
+    return log_;
+}
+
+void Sandbox::ClearRequests() {
+    std::lock_guard lock(logMutex_);
+    log_.clear();
+}
+
+void Sandbox::Handle(const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "GET" && request.method != "HEAD") {
+        response.status = 405;
+        response.set_content("Method Not Allowed\n", "text/plain");
+        return;
+    }
+    const size_t mark = request.target.find('?');
+    const std::vector<std::string> segments =
+        DecodedSegments(std::string_view(request.target).substr(0, mark));
+    SandboxRequest logged{request.method, "/" + Joined(segments.begin(), segments.end()),
+                          mark == std::string::npos ? "" : request.target.substr(mark + 1)};
+    if (options_.keepRequests) {
+        std::lock_guard lock(logMutex_);
+        log_.push_back(logged);
+    }
+    if (options_.onRequest) {
+        options_.onRequest(logged);
+    }
+    Answer answer = Route(segments, request);
+    const std::optional<SandboxFault> fault = FaultFor(logged.path, answer.characterName);
+    int delay = latencyMs_;
+    if (fault && fault->kind == SandboxFaultKind::Latency) {
+        delay += fault->ms;
+    }
+    Pause(delay);
+    Send(std::move(answer), fault, response);
+}
+
+Sandbox::Answer Sandbox::Route(const std::vector<std::string>& segments,
+                               const httplib::Request& request) const {
+    const std::string& head = segments.front();
+    if (head == "site") {
+        return PageAnswer(segments);
+    }
+    if (head == "api") {
+        return ApiAnswer(segments, request);
+    }
+    if (head == "render") {
+        return PictureAnswer(segments);
+    }
+    if (head == "notice" && segments.size() == 1) {
+        return {200, data_.NoticePage(noticeStamp_), kHtml, {}};
+    }
+    if (std::find(kLinkSites.begin(), kLinkSites.end(), head) != kLinkSites.end()) {
+        const size_t mark = request.target.find('?');
+        const std::string query = mark == std::string::npos
+                                      ? std::string()
+                                      : QByteArray::fromPercentEncoding(
+                                            QByteArray::fromStdString(request.target.substr(mark)))
+                                            .toStdString();
+        return {200,
+                data_.AddressPage("/" + Joined(segments.begin(), segments.end()) + query),
+                kHtml,
+                {}};
+    }
+    return NotFound();
+}
+
+Sandbox::Answer Sandbox::PageAnswer(const std::vector<std::string>& segments) const {
+    // site/<region>/wow/<language>/character/<realm>/<name>/advanced
+    if (segments.size() != 8 || segments[2] != "wow" || segments[4] != "character" ||
+        segments[7] != "advanced") {
+        return NotFound();
+    }
+    Answer answer{404, data_.ErrorPage(), kHtml, segments[6]};
+    const SandboxData::Realm* realm = data_.FindRealm(segments[1], segments[5]);
+    const SandboxData::Character* character =
+        realm == nullptr ? nullptr : data_.FindCharacter(*realm, segments[6]);
+    if (character != nullptr) {
+        answer.status = 200;
+        answer.body = data_.ProfilePage(*character);
+    }
+    return answer;
+}
+
+Sandbox::Answer Sandbox::ApiAnswer(const std::vector<std::string>& segments,
+                                   const httplib::Request& request) const {
+    // api/<region>/wow/character/<realm>/<name> and api/<region>/wow/realm/status
+    const bool profile = segments.size() == 6 && segments[2] == "wow" && segments[3] == "character";
+    const bool realms = segments.size() == 5 && segments[2] == "wow" && segments[3] == "realm" &&
+                        segments[4] == "status";
+    if (!profile && !realms) {
+        return {404, Nok("Unknown resource."), kJson, {}};
+    }
+    const std::string name = profile ? segments[5] : std::string();
+    if (request.get_param_value("apikey").empty()) {
+        return {403, kAccountInactive, kJson, name};
+    }
+    if (realms) {
+        const std::optional<std::string> status = data_.RealmStatus(segments[1]);
+        return status ? Answer{200, *status, kJson, {}}
+                      : Answer{404, Nok("Unknown region."), kJson, {}};
+    }
+    const SandboxData::Realm* realm = data_.FindRealm(segments[1], segments[4]);
+    if (realm == nullptr) {
+        return {404, Nok("Realm not found."), kJson, name};
+    }
+    const SandboxData::Character* character = data_.FindCharacter(*realm, name);
+    if (character == nullptr) {
+        return {404, Nok("Character not found."), kJson, name};
+    }
+    return {200,
+            data_.ProfileDocument(*character, Split(request.get_param_value("fields"), ','),
+                                  request.get_param_value("locale")),
+            kJson, name};
+}
+
+Sandbox::Answer Sandbox::PictureAnswer(const std::vector<std::string>& segments) const {
+    // render/<region>/character/<thumbnail path with profilemain.jpg for avatar.jpg>
+    if (segments.size() < 4 || segments[2] != "character") {
+        return NotFound();
+    }
+    const std::string* picture =
+        data_.Picture(segments[1], Joined(segments.begin() + 3, segments.end()));
+    if (picture == nullptr) {
+        return NotFound();
+    }
+    return {200, *picture, "image/jpeg", {}};
+}
+
+Sandbox::Answer Sandbox::NotFound() const {
+    return {404, data_.NotFoundPage(), kHtml, {}};
+}
+
+std::optional<SandboxFault> Sandbox::FaultFor(const std::string& path,
+                                              const std::string& name) const {
+    std::lock_guard lock(faultsMutex_);
+    for (const SandboxFaultRule& rule : faults_) {
+        const bool matches = rule.match == SandboxFaultMatch::CharacterName
+                                 ? !name.empty() && name == rule.text
+                                 : path.find(rule.text) != std::string::npos;
+        if (matches) {
+            return rule.fault;
+        }
+    }
+    return std::nullopt;
+}
+
+void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
+                   httplib::Response& response) {
+    int status = answer.status;
+    std::string body = std::move(answer.body);
+    std::string type = std::move(answer.contentType);
+    bool cut = false;
+    int silence = 0;
+    if (fault) {
+        switch (fault->kind) {
+            case SandboxFaultKind::Status:
+            case SandboxFaultKind::Latency:
+                break;
+            case SandboxFaultKind::Nok:
+                body = Nok("Unable to process the request.");
+                type = kJson;
+                status = 404;
+                break;
+            case SandboxFaultKind::AccountInactive:
+                body = kAccountInactive;
+                type = kJson;
+                status = 403;
+                break;
+            case SandboxFaultKind::MalformedJson:
+                body.resize(body.size() / 2);
+                break;
+            case SandboxFaultKind::HtmlPage:
+                body = data_.ErrorPage();
+                type = kHtml;
+                break;
+            case SandboxFaultKind::EmptyBody:
+                body.clear();
+                break;
+            case SandboxFaultKind::Oversized:
+                body = Oversized(std::move(body), type == kJson, options_.oversizeBytes);
+                break;
+            case SandboxFaultKind::Stall:
+                cut = true;
+                silence = fault->ms > 0 ? fault->ms : options_.stallMs;
+                break;
+            case SandboxFaultKind::Drop:
+                cut = true;
+                break;
+        }
+        if (fault->status != 0) {
+            status = fault->status;
+        }
+    }
+    response.status = status;
+    if (!cut) {
+        response.set_content(body, type);
+        return;
+    }
+    // The length announced is the whole body's, so the client knows the answer is incomplete
+    // when the connection goes quiet or closes after the first half.
+    auto whole = std::make_shared<const std::string>(std::move(body));
+    response.set_content_provider(
+        whole->size(), type,
+        [this, whole, silence](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) {
+                sink.write(whole->data(), whole->size() / 2);
+            }
+            Pause(silence);
+            return false;
+        });
+}
+
+void Sandbox::Pause(int ms) {
+    if (ms <= 0) {
+        return;
+    }
+    std::unique_lock lock(stopMutex_);
+    stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "SandboxData.h"
+#include "SandboxFault.h"
+
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+// One request as it reached the sandbox.
+struct SandboxRequest {
+    std::string method;
+    std::string path;   // percent-decoded
+    std::string query;  // as sent, still encoded
+};
+
+struct SandboxOptions {
+    // The population: characters.json, realms.json, tables.json, the page templates and the
+    // pictures folder.
+    QString dataDir;
+    int latencyMs = 0;
+    // How long a stalled body stays silent before the connection closes; long enough for a
+    // client's stalled-transfer time-out to fire first, short enough to end by itself.
+    int stallMs = 30000;
+    // The size an oversized body grows to: beyond the program's answer buffer of 819200 bytes.
+    int64_t oversizeBytes = 1 << 20;
+    // The release stamp of the notice page: 2017-03-06 11:20:02 in Korea.
+    int64_t noticeStamp = 1488766802;
+    std::vector<SandboxFaultRule> faults;
+    // Keeps every request for Requests(); a long run from the command line has no reader for
+    // them and would only grow.
+    bool keepRequests = true;
+    // Told of every request, on the server's threads.
+    std::function<void(const SandboxRequest&)> onRequest;
+};
+
+// A local stand-in for every outside service the program talks to or opens: the game's web
+// API, its Korean profile pages, the character pictures, the release notice and the pages
+// behind the link buttons, all under the paths that LUMENROOK_SERVICE_ROOT maps them to.
+// It listens on 127.0.0.1 only. Latency, faults and the notice stamp can be changed while it
+// runs, from any thread.
+class Sandbox {
+public:
+    // The population that comes with the source tree.
+    static QString BuiltInDataDir();
+
+    Sandbox();
+    explicit Sandbox(SandboxOptions options);
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // Reads the population and listens on 127.0.0.1:port (0: a free port chosen by the
+    // system). Returns the bound port, or -1 with Error() saying why.
+    int Start(int port = 0);
+
+    // Ends stalls and delays under way, stops listening and joins the server's threads.
+    void Stop();
+
+    // "http://127.0.0.1:<port>", the value for LUMENROOK_SERVICE_ROOT.
+    QString Root() const;
+    const std::string& Error() const { return error_; }
+
+    void SetLatency(int ms);
+    void AddFault(SandboxFaultRule rule);
+    void ClearFaults();
+    void SetNoticeStamp(int64_t stamp);
+
+    std::vector<SandboxRequest> Requests() const;
+    void ClearRequests();
+
+private:
+    struct Answer {
+        int status = 200;
+        std::string body;
+        std::string contentType;
+        std::string characterName;  // the decoded name a page or profile request asked for
+    };
+
+    void Handle(const httplib::Request& request, httplib::Response& response);
+    Answer Route(const std::vector<std::string>& segments, const httplib::Request& request) const;
+    Answer PageAnswer(const std::vector<std::string>& segments) const;
+    Answer ApiAnswer(const std::vector<std::string>& segments,
+                     const httplib::Request& request) const;
+    Answer PictureAnswer(const std::vector<std::string>& segments) const;
+    Answer NotFound() const;
+    std::optional<SandboxFault> FaultFor(const std::string& path, const std::string& name) const;
+    void Send(Answer answer, const std::optional<SandboxFault>& fault, httplib::Response& response);
+    // Waits, unless the sandbox stops first.
+    void Pause(int ms);
+
+    SandboxOptions options_;
+    SandboxData data_;
+    bool loaded_ = false;
+    std::string error_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread listener_;
+    std::atomic<bool> listenerEnded_ = false;
+    int port_ = -1;
+
+    std::atomic<int> latencyMs_;
+    std::atomic<int64_t> noticeStamp_;
+
+    mutable std::mutex faultsMutex_;
+    std::vector<SandboxFaultRule> faults_;
+
+    mutable std::mutex logMutex_;
+    std::vector<SandboxRequest> log_;
+
+    std::mutex stopMutex_;
+    std::condition_variable stopSignal_;
+    bool stopping_ = false;
+};

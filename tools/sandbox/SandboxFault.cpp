@@ -1,0 +1,114 @@
+#include "SandboxFault.h"
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+enum class Number { None, Status, Ms };
+
+struct KindName {
+    std::string_view word;
+    SandboxFaultKind kind;
+    Number number;
+    bool numberRequired;
+};
+
+constexpr std::array<KindName, 10> kKinds{{
+    {"status", SandboxFaultKind::Status, Number::Status, true},
+    {"nok", SandboxFaultKind::Nok, Number::Status, false},
+    {"inactive", SandboxFaultKind::AccountInactive, Number::Status, false},
+    {"malformed", SandboxFaultKind::MalformedJson, Number::Status, false},
+    {"html", SandboxFaultKind::HtmlPage, Number::Status, false},
+    {"empty", SandboxFaultKind::EmptyBody, Number::Status, false},
+    {"oversized", SandboxFaultKind::Oversized, Number::Status, false},
+    {"stall", SandboxFaultKind::Stall, Number::Ms, false},
+    {"drop", SandboxFaultKind::Drop, Number::Status, false},
+    {"latency", SandboxFaultKind::Latency, Number::Ms, true},
+}};
+
+// An hour is far beyond any client's time-out; more is a typo.
+constexpr int kLongestMs = 3600 * 1000;
+
+std::optional<int> ParseNumber(std::string_view text, int lowest, int highest) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < lowest ||
+        value > highest) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<SandboxFault> ParseFault(std::string_view text) {
+    const size_t colon = text.find(':');
+    const std::string_view word = text.substr(0, colon);
+    for (const KindName& kind : kKinds) {
+        if (kind.word != word) {
+            continue;
+        }
+        SandboxFault fault;
+        fault.kind = kind.kind;
+        if (colon == std::string_view::npos) {
+            return kind.numberRequired ? std::nullopt : std::optional(fault);
+        }
+        const std::string_view digits = text.substr(colon + 1);
+        const std::optional<int> value = kind.number == Number::Status
+                                             ? ParseNumber(digits, 100, 999)
+                                             : ParseNumber(digits, 0, kLongestMs);
+        if (!value) {
+            return std::nullopt;
+        }
+        (kind.number == Number::Status ? fault.status : fault.ms) = *value;
+        return fault;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SandboxFaultRule> ParseFaultRule(std::string_view text) {
+    SandboxFaultRule rule;
+    constexpr std::string_view kName = "name:";
+    constexpr std::string_view kPath = "path:";
+    if (text.starts_with(kName)) {
+        rule.match = SandboxFaultMatch::CharacterName;
+        text.remove_prefix(kName.size());
+    } else if (text.starts_with(kPath)) {
+        rule.match = SandboxFaultMatch::PathPart;
+        text.remove_prefix(kPath.size());
+    } else {
+        return std::nullopt;
+    }
+    // The kind never holds "=", so the last one ends the name or path part.
+    const size_t equals = text.rfind('=');
+    if (equals == std::string_view::npos || equals == 0) {
+        return std::nullopt;
+    }
+    const std::optional<SandboxFault> fault = ParseFault(text.substr(equals + 1));
+    if (!fault) {
+        return std::nullopt;
+    }
+    rule.text = std::string(text.substr(0, equals));
+    rule.fault = *fault;
+    return rule;
+}
+
+const char* FaultRuleHelp() {
+    return "Fault rules (--fault, repeatable; the first rule that matches a request applies):\n"
+           "  name:<character>=<kind>   requests for a character of that exact name\n"
+           "  path:<part>=<kind>        requests whose decoded path contains <part>\n"
+           "Kinds:\n"
+           "  status:<code>     the usual body with HTTP status <code>\n"
+           "  nok[:<code>]      {\"status\":\"nok\",...} (default status 404)\n"
+           "  inactive[:<code>] {\"detail\":\"Account Inactive\",...} (default status 403)\n"
+           "  malformed[:<code>] the first half of the usual body, as a complete answer\n"
+           "  html[:<code>]     the character error page instead of the usual body\n"
+           "  empty[:<code>]    an empty body\n"
+           "  oversized[:<code>] the usual body padded beyond --oversize-bytes\n"
+           "  stall[:<ms>]      half the body, then silence for <ms> (default --stall-ms), "
+           "then close\n"
+           "  drop[:<code>]     half the body, then close the connection\n"
+           "  latency:<ms>      the usual answer after <ms> milliseconds\n"
+           "Without a code the body kinds other than nok and inactive keep the route's status.\n";
+}

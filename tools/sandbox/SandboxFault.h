@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// What the sandbox does to an answer instead of sending it as it is.
+enum class SandboxFaultKind {
+    Status,           // the usual body with another HTTP status
+    Nok,              // {"status":"nok",...}, 404 unless told otherwise
+    AccountInactive,  // {"detail":"Account Inactive",...}, 403 unless told otherwise
+    MalformedJson,    // the first half of the usual body, sent complete with a matching length
+    HtmlPage,         // the character error page in place of the usual body
+    EmptyBody,        // no body at all
+    Oversized,        // the usual body grown beyond the size of the program's answer buffer
+    Stall,            // half the body, then silence for a while, then the connection closes
+    Drop,             // half the body, then the connection closes at once
+    Latency,          // the usual answer, after a delay
+};
+
+struct SandboxFault {
+    SandboxFaultKind kind = SandboxFaultKind::Status;
+    // HTTP status to send; 0 keeps the route's own (404 for Nok, 403 for AccountInactive).
+    int status = 0;
+    // Stall: how long the connection stays silent (0: the sandbox's stall option).
+    // Latency: the delay before answering.
+    int ms = 0;
+};
+
+enum class SandboxFaultMatch {
+    CharacterName,  // the decoded character name of a page or profile request equals the text
+    PathPart,       // the decoded request path contains the text
+};
+
+struct SandboxFaultRule {
+    SandboxFaultMatch match = SandboxFaultMatch::PathPart;
+    std::string text;
+    SandboxFault fault;
+};
+
+// Reads a rule in the command-line form "name:<character>=<kind>" or "path:<part>=<kind>",
+// where kind is one of status:<code>, nok, inactive, malformed, html, empty, oversized, stall,
+// drop, latency:<ms>; the body kinds take an optional ":<code>" for their HTTP status and
+// stall an optional ":<ms>". Empty when the text is not such a rule.
+std::optional<SandboxFaultRule> ParseFaultRule(std::string_view text);
+
+// The rule syntax above, for --help.
+const char* FaultRuleHelp();
