@@ -1,0 +1,116 @@
+#include "Sandbox.h"
+#include "search/FoundCounters.h"
+#include "search/ProfilePage.h"
+#include "service/CurlHttpClient.h"
+#include "service/ServiceAddresses.h"
+#include "service/ServiceRequest.h"
+#include "settings/Settings.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The program's requests over loopback against the sandbox and its faults.
+class RequestSandboxTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_GT(sandbox_.Start(0), 0) << sandbox_.Error();
+        ServiceAddresses::Configure(sandbox_.Root());
+        settings_.Update([](Settings& s) { s.apiKey = QStringLiteral("sandbox key&x=1"); });
+    }
+    void TearDown() override { ServiceAddresses::Configure({}); }
+
+    static CharacterRow Korean(const char* realm, const char* name) {
+        CharacterRow row;
+        row.locale = QStringLiteral("ko_KR");
+        row.realmName = QString::fromUtf8(realm);
+        row.realmSlug = row.realmName;
+        row.characterName = QString::fromUtf8(name);
+        return row;
+    }
+
+    Sandbox sandbox_;
+    CurlHttpClient http_{10s, 1s};
+    SettingsStore settings_;
+    std::atomic<int32_t> stop_{0};
+};
+
+TEST_F(RequestSandboxTest, ListRowVerdictsFollowTheAnswerNotTheStatus) {
+    struct Case {
+        const char* name;
+        SandboxFault fault;
+        bool succeeds;
+        const char* marker;  // the row's artifactLevel afterwards
+    };
+    using Kind = SandboxFaultKind;
+    const Case cases[] = {
+        {"no fault", {Kind::Latency, 0, 0}, true, ""},
+        {"status 500 with the document", {Kind::Status, 500, 0}, true, ""},
+        {"nok", {Kind::Nok, 0, 0}, false, "! NOK"},
+        {"inactive", {Kind::AccountInactive, 0, 0}, false, "! ERR2"},
+        {"malformed", {Kind::MalformedJson, 0, 0}, false, "! ERR1"},
+        {"html", {Kind::HtmlPage, 200, 0}, false, "! ERR1"},
+        {"empty", {Kind::EmptyBody, 0, 0}, false, "! ERR1"},
+        {"oversized", {Kind::Oversized, 0, 0}, false, "! ERR1"},
+        {"dropped", {Kind::Drop, 0, 0}, false, ""},
+        {"stalled", {Kind::Stall, 0, 3000}, false, ""},
+    };
+    for (const Case& c : cases) {
+        sandbox_.ClearFaults();
+        sandbox_.AddFault({SandboxFaultMatch::CharacterName, "검은방패", c.fault});
+        CharacterRow row = Korean("아즈샤라", "검은방패");
+        std::string answer;
+        EXPECT_EQ(RequestListRowProfile(http_, settings_, stop_, row, nullptr, answer), c.succeeds)
+            << c.name;
+        EXPECT_EQ(row.artifactLevel, QString::fromUtf8(c.marker)) << c.name;
+        EXPECT_EQ(!answer.empty(), c.succeeds) << c.name;
+    }
+}
+
+TEST_F(RequestSandboxTest, DetailRequestJudgesTheStatus) {
+    QStringList labels;
+    const RequestWindowTexts texts{[&labels](const QString& text) { labels << text; }, {}, {}};
+    std::string answer;
+    EXPECT_FALSE(RequestDetailProfile(http_, settings_, QStringLiteral("ko_KR"),
+                                      QStringLiteral("아즈샤라"), QStringLiteral("없는캐릭터"),
+                                      texts, answer));
+    EXPECT_EQ(labels.back(),
+              QStringLiteral("응답 : 404, 요청 오류, 요청한 URL을 찾을 수 없습니다."));
+
+    EXPECT_TRUE(RequestDetailProfile(http_, settings_, QStringLiteral("ko_KR"),
+                                     QStringLiteral("아즈샤라"), QStringLiteral("검은방패"), texts,
+                                     answer));
+    EXPECT_TRUE(labels.back().startsWith(QStringLiteral("다운로드 완료 (응답: ")));
+}
+
+TEST_F(RequestSandboxTest, NamesWithBlanksAndSlashesArriveWhole) {
+    for (const char* name : {"달 그림자", "창/방패"}) {
+        CharacterRow row = Korean("달라란", name);
+        std::string answer;
+        EXPECT_TRUE(RequestListRowProfile(http_, settings_, stop_, row, nullptr, answer)) << name;
+
+        QString page;
+        ASSERT_TRUE(DownloadProfilePage(http_, row.realmName, row.characterName, page)) << name;
+        FoundCounters found;
+        EXPECT_TRUE(ReadProfilePage(page, row, found)) << name;
+        EXPECT_EQ(row.level, QStringLiteral("110")) << name;
+    }
+    // The key, with its blank and ampersand, stays one query value.
+    const std::vector<SandboxRequest> requests = sandbox_.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_THAT(requests.front().query, testing::EndsWith("&apikey=sandbox%20key%26x%3D1"));
+}
+
+TEST_F(RequestSandboxTest, AnUnknownCharactersPageIsTheErrorPage) {
+    QString page;
+    ASSERT_TRUE(
+        DownloadProfilePage(http_, QStringLiteral("가로나"), QStringLiteral("없는캐릭터"), page));
+    CharacterRow row;
+    FoundCounters found;
+    EXPECT_FALSE(ReadProfilePage(page, row, found));
+    EXPECT_EQ(found.characters, 0);
+}
+
+}  // namespace
