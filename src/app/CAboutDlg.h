@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-// "Lumenrook 정보": the program's name, version and maker.
+// The about box: the program's name, version and maker.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 

@@ -42,6 +42,12 @@ BossKills ReadBoss(const QString& page, const char* searchedName) {
 
 }  // namespace
 
+QString Label(int boss) {
+    const Boss& entry = kBosses[static_cast<size_t>(boss)];
+    return QString::fromUtf8(entry.panelName != nullptr ? entry.panelName : entry.searchedName) +
+           QStringLiteral(" :");
+}
+
 void ReadKillCounts(const QString& page, CharacterRow& row) {
     for (int boss = 0; boss < kBossCount; ++boss) {
         KillsAt(row, boss) = ReadBoss(page, kBosses[static_cast<size_t>(boss)].searchedName);

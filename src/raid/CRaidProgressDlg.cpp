@@ -75,8 +75,7 @@ CRaidProgressDlg::CRaidProgressDlg(QWidget* parent) : QWidget(parent) {
         for (int i = 0; i < section.bossCount; ++i) {
             const int boss = section.firstBoss + i;
             const int y = section.bossY[static_cast<size_t>(i)];
-            AddLabel(0, QString::fromUtf8(BossTable::kBosses[static_cast<size_t>(boss)].label), 3,
-                     y, 89, Qt::AlignRight);
+            AddLabel(0, BossTable::Label(boss), 3, y, 89, Qt::AlignRight);
             for (int d = 0; d < RaidPanel::kDifficulties; ++d) {
                 AddLabel(RaidPanel::CellId(boss, d), QStringLiteral("-"),
                          kCellX[static_cast<size_t>(d)], y, kCellWidth, Qt::AlignHCenter);

@@ -44,7 +44,8 @@ inline constexpr std::array<Locale, 13> kLocales{{
 
 inline constexpr int kKoreanRealmCount = 18;
 
-// Realm name as the search uses it (hyphen form of "불타는 군단"), progress-site slug or null.
+// Realm name as the search uses it (the Burning Legion realm in its hyphen form), progress-site
+// slug or null.
 struct KoreanRealm {
     const char* name;
     const char* progressSlug;
@@ -62,7 +63,7 @@ QString RegionCodeForLocale(QStringView locale);
 QString ApiBaseForLocale(QStringView locale);
 QString PictureHostForLocale(QStringView locale);
 
-// Which spelling of "불타는 군단" the lookup recognises.
+// Which spelling of the Burning Legion realm the lookup recognises.
 enum class RealmNameForm { Hyphen, Space };
 
 // Progress-site slug of a Korean realm; names not in the table give "azshara".

@@ -43,7 +43,7 @@ struct RequestWindowTexts {
     std::function<void(const QString&)> setMarker;       // "! KEY" and the like; may be empty
 };
 
-// "응답 : %d, " and the words for the status's range.
+// The answer's status and the words for its range.
 QString StatusText(uint32_t status);
 
 // Addresses with realm, name, locale and key percent-encoded.
@@ -53,8 +53,8 @@ QString DetailProfileAddress(const QString& locale, const QString& realm, const 
 // The field groups follow CHECK_KEYSTONE and ONLY_1_REALM of the given settings.
 QString ListRowProfileAddress(const CharacterRow& row, const Settings& settings);
 
-// The settings dialog's realm list of one locale. An unknown locale code fails with the
-// message box "URL 획득 실패".
+// The settings dialog's realm list of one locale. An unknown locale code fails with a
+// message box saying that no address could be had.
 bool RequestRealmStatus(HttpClient& client, const SettingsStore& settings, const QString& locale,
                         const RequestWindowTexts& texts, std::string& answer,
                         const RequestPacing& pacing = SystemPacing());

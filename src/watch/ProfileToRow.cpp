@@ -19,8 +19,8 @@ using JsonRead::Integer;
 using JsonRead::Member;
 using JsonRead::Text;
 
-// Boss ids of the web API in the order in which a row keeps the bosses' kills: 0 to 6
-// 에메랄드의 악몽, 7 to 9 용맹의 시험, 10 to 19 밤의 요새.
+// Boss ids of the web API in the order in which a row keeps the bosses' kills: 0 to 6 the
+// Emerald Nightmare, 7 to 9 the Trial of Valor, 10 to 19 the Nighthold.
 constexpr std::array<int32_t, 20> kBossIds{
     103160, 111000, 105393, 100497, 102679, 113534, 103769, 115323, 114344, 93394,
     102263, 104415, 104288, 107699, 103685, 101002, 104528, 103758, 110965, 105503,

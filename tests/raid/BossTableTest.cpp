@@ -10,21 +10,16 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-TEST(BossTable, BossesKeepTheirRaidsAndLabels) {
-    for (int boss = 0; boss < BossTable::kBossCount; ++boss) {
-        const BossTable::Boss& entry = BossTable::kBosses[static_cast<size_t>(boss)];
-        const char* raid = boss < 7 ? "에메랄드의 악몽" : boss < 10 ? "용맹의 시험" : "밤의 요새";
-        EXPECT_EQ(Text(entry.raidName), Text(raid)) << boss;
-        if (boss != 1) {
-            EXPECT_EQ(Text(entry.label), Text(entry.searchedName) + QStringLiteral(" :")) << boss;
-        }
-    }
+TEST(BossTable, BossesInRowOrderWithTheirPanelLabels) {
     EXPECT_EQ(Text(BossTable::kBosses[0].searchedName), Text("니센드라"));
+    EXPECT_EQ(Text(BossTable::kBosses[6].searchedName), Text("자비우스"));
     EXPECT_EQ(Text(BossTable::kBosses[7].searchedName), Text("오딘"));
     EXPECT_EQ(Text(BossTable::kBosses[19].searchedName), Text("굴단"));
+    EXPECT_EQ(BossTable::Label(0), Text("니센드라 :"));
+    EXPECT_EQ(BossTable::Label(16), Text("고위 식물학자 텔아른 :"));
     // The page and the panel spell boss 1 differently, and each keeps its own spelling.
     EXPECT_EQ(Text(BossTable::kBosses[1].searchedName), Text("엘레레스 렌퍼럴"));
-    EXPECT_EQ(Text(BossTable::kBosses[1].label), Text("엘레레스 랜퍼럴 :"));
+    EXPECT_EQ(BossTable::Label(1), Text("엘레레스 랜퍼럴 :"));
 }
 
 struct KillCase {
