@@ -517,7 +517,7 @@ TEST_F(SandboxTest, StalledAndDroppedBodiesEndHalfway) {
     sandbox_.AddFault({SandboxFaultMatch::CharacterName,
                        character["name"].asString(),
                        {SandboxFaultKind::Stall, 0, 60000}});
-    const PartialGet timedOut = GetPartly(Client(300), path);
+    const PartialGet timedOut = GetPartly(Client(1500), path);
     EXPECT_EQ(timedOut.error, httplib::Error::Read);
     EXPECT_GT(timedOut.announced, 0u);
     EXPECT_EQ(timedOut.received.size(), timedOut.announced / 2);

@@ -184,7 +184,8 @@ TEST(CurlHttpClient, StalledServerFailsAfterTheStallTime) {
                                      return sink.write(std::string(10, 's').data(), 10);
                                  });
     });
-    CurlHttpClient client(CurlHttpClient::kConnectTimeout, 300ms);
+    // Long enough for a server slowed down by a sanitizer to send its headers.
+    CurlHttpClient client(CurlHttpClient::kConnectTimeout, 1500ms);
     EXPECT_EQ(client.Open(server.Address("/silent")), nullptr);
 
     const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/stalls"));
