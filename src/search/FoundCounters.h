@@ -1,5 +1,9 @@
 #pragma once
 
+#include "watch/CharacterRow.h"
+
+#include <QLatin1StringView>
+
 #include <atomic>
 #include <cstdint>
 
@@ -8,3 +12,15 @@ struct FoundCounters {
     std::atomic<int32_t> characters{0};
     std::atomic<int32_t> level110{0};
 };
+
+// Only a level text of exactly "110" is the expansion's highest level ("110 " is not).
+inline bool IsMaxLevel(const CharacterRow& row) {
+    return row.level == QLatin1StringView("110");
+}
+
+inline void CountFound(FoundCounters& counters, const CharacterRow& row) {
+    counters.characters.fetch_add(1);
+    if (IsMaxLevel(row)) {
+        counters.level110.fetch_add(1);
+    }
+}

@@ -232,10 +232,7 @@ bool ReadProfilePage(const QString& page, CharacterRow& row, FoundCounters& coun
         return false;
     }
     row.keystoneClears = KeystoneClears{0, 0, 0, 0};
-    counters.characters.fetch_add(1);
-    if (row.level == QStringLiteral("110")) {
-        counters.level110.fetch_add(1);
-    }
+    CountFound(counters, row);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return true;
 }

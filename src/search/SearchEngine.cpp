@@ -24,16 +24,11 @@ const char* const kEmptyNameText = "플레이어 이름을 입력하세요.";
 const char* const kTimeoutStatus = "검색 Timeout (10000ms)";
 const char* const kSummaryFormat = "%d개의 서버에서 총 %d (110레벨 %d)개의 캐릭터를 찾았습니다.";
 const char* const kDownloadAttempt = "다운로드 시도";
-const char* const kMaxLevel = "110";
 const char* const kKoreanLocale = "ko_KR";
 const char* const kKoreaRegion = "Korea";
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
-}
-
-bool IsMaxLevel(const CharacterRow& row) {
-    return row.level == QLatin1StringView(kMaxLevel);
 }
 
 CharacterRow Target(const QString& locale, const QString& slug, const QString& realm,
@@ -190,10 +185,7 @@ void SearchEngine::ApiSearchWorker(const std::shared_ptr<Run>& run, const Charac
     std::string answer;
     if (RequestListRowProfile(http_, settings_, work_.stop, row, nullptr, answer)) {
         FillRowFromProfile(answer, row, settings_.Snapshot());
-        ++run->found.characters;
-        if (IsMaxLevel(row)) {
-            ++run->found.level110;
-        }
+        CountFound(run->found, row);
         if (!run->onlyMaxLevel || IsMaxLevel(row)) {
             AddSearchLine(run, row);
         }
