@@ -5,7 +5,7 @@
 //   cmake --build build --target search_benchmark && build/bench/search_benchmark
 
 #include "Sandbox.h"
-#include "app/WorkState.h"
+#include "model/WorkState.h"
 #include "search/SearchEngine.h"
 #include "search/SearchView.h"
 #include "service/CurlHttpClient.h"
@@ -33,6 +33,7 @@ class TimingView : public SearchView {
 public:
     void ShowStatus(const QString&) override {}
     void SetBusyState(bool, int) override {}
+    int FindButtonId() const override { return 1000; }
     void SetFindCaption(const QString&) override {}
     void SetFindEnabled(bool) override {}
     void SetProgress(int percent) override {

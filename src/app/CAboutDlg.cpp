@@ -1,6 +1,6 @@
 #include "app/CAboutDlg.h"
 
-#include "app/DialogUnits.h"
+#include "platform/DialogUnits.h"
 
 #include <QLabel>
 #include <QPushButton>

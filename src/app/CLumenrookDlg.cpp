@@ -2,9 +2,9 @@
 
 #include "app/BuildStamp.h"
 #include "app/CAboutDlg.h"
-#include "app/DialogUnits.h"
 #include "app/MainWindowTemplate.h"
 #include "app/ResizeRules.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "raid/CRaidProgressDlg.h"
@@ -294,6 +294,10 @@ void CLumenrookDlg::SetBusyState(bool enable, int exceptId) {
             }
         },
         Qt::AutoConnection);
+}
+
+int CLumenrookDlg::FindButtonId() const {
+    return MainWindowTemplate::kFindButton;
 }
 
 void CLumenrookDlg::SetFindCaption(const QString& caption) {

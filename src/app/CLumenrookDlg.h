@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WorkState.h"
+#include "model/WorkState.h"
 #include "search/SearchView.h"
 #include "settings/Settings.h"
 #include "watch/CharacterList.h"
@@ -34,6 +34,7 @@ public:
     // Any thread. Enables or disables the action controls, except the one given (0: none);
     // does nothing while the window is hidden.
     void SetBusyState(bool enable, int exceptId) override;
+    int FindButtonId() const override;
     void SetFindCaption(const QString& caption) override;
     void SetFindEnabled(bool enabled) override;
     void SetProgress(int percent) override;

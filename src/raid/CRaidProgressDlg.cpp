@@ -1,6 +1,6 @@
 #include "raid/CRaidProgressDlg.h"
 
-#include "app/DialogUnits.h"
+#include "platform/DialogUnits.h"
 #include "raid/BossTable.h"
 #include "raid/RaidPanel.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watch/CharacterRow.h"
+#include "model/CharacterRow.h"
 
 #include <QLatin1StringView>
 

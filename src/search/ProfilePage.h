@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/CharacterRow.h"
 #include "search/FoundCounters.h"
 #include "service/HttpClient.h"
-#include "watch/CharacterRow.h"
 
 #include <QString>
 

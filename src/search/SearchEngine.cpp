@@ -1,7 +1,6 @@
 #include "search/SearchEngine.h"
 
-#include "app/MainWindowTemplate.h"
-#include "app/WorkState.h"
+#include "model/WorkState.h"
 #include "search/ProfilePage.h"
 #include "search/SearchTexts.h"
 #include "search/SearchView.h"
@@ -81,7 +80,7 @@ void SearchEngine::StartSearch(const QString& characterName) {
         return;
     }
     threads_.JoinFinished();
-    view_.SetBusyState(false, MainWindowTemplate::kFindButton);
+    view_.SetBusyState(false, view_.FindButtonId());
     view_.SetFindCaption(Text(SearchTexts::kStopCaption));
     const Settings settings = settings_.Snapshot();
     SettingsFile::Save(SettingsFile::DefaultPath(), settings);
@@ -169,7 +168,10 @@ void SearchEngine::PageSearchWorker(const std::shared_ptr<Run>& run, const Chara
             const LineRef line{&searchLines_, index, run->lineEpoch};
             ShowLineProgress(line, row, Text(kDownloadAttempt));
             std::string answer;
-            if (RequestListRowProfile(http_, settings_, work_.stop, row, &line, answer)) {
+            const auto progress = [&line, &row](const QString& text) {
+                ShowLineProgress(line, row, text);
+            };
+            if (RequestListRowProfile(http_, settings_, work_.stop, row, progress, answer)) {
                 FillRowFromProfile(answer, row, settings_.Snapshot());
                 ReplaceRow(run, index, row);
             }
@@ -183,7 +185,7 @@ void SearchEngine::ApiSearchWorker(const std::shared_ptr<Run>& run, const Charac
     CharacterRow row;
     CopyRow(row, target);
     std::string answer;
-    if (RequestListRowProfile(http_, settings_, work_.stop, row, nullptr, answer)) {
+    if (RequestListRowProfile(http_, settings_, work_.stop, row, {}, answer)) {
         FillRowFromProfile(answer, row, settings_.Snapshot());
         CountFound(run->found, row);
         if (!run->onlyMaxLevel || IsMaxLevel(row)) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/CharacterRow.h"
 #include "platform/WorkerThreads.h"
 #include "search/FoundCounters.h"
-#include "watch/CharacterRow.h"
 
 #include <QObject>
 #include <QString>

@@ -9,6 +9,8 @@ public:
 
     virtual void ShowStatus(const QString& text) = 0;
     virtual void SetBusyState(bool enable, int exceptId) = 0;
+    // The id of the find button, which a running search leaves to SetFindEnabled.
+    virtual int FindButtonId() const = 0;
     virtual void SetFindCaption(const QString& caption) = 0;
     virtual void SetFindEnabled(bool enabled) = 0;
     virtual void SetProgress(int percent) = 0;

@@ -317,8 +317,9 @@ bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, con
 }
 
 bool RequestListRowProfile(HttpClient& client, const SettingsStore& settings,
-                           const std::atomic<int32_t>& stop, CharacterRow& row, const LineRef* line,
-                           std::string& answer, const RequestPacing& pacing) {
+                           const std::atomic<int32_t>& stop, CharacterRow& row,
+                           const std::function<void(const QString&)>& progress, std::string& answer,
+                           const RequestPacing& pacing) {
     RequestPlan plan;
     plan.address = [&row](const Settings& current) -> std::optional<QString> {
         return ListRowProfileAddress(row, current);
@@ -326,11 +327,7 @@ bool RequestListRowProfile(HttpClient& client, const SettingsStore& settings,
     plan.stop = &stop;
     plan.sendingText = kSendingText;
     plan.readingFormat = kRowReadingFormat;
-    if (line != nullptr) {
-        plan.progress = [line = *line, &row](const QString& text) {
-            ShowLineProgress(line, row, text);
-        };
-    }
+    plan.progress = progress;
     plan.marker = [&row](const QString& text) { row.artifactLevel = text; };
     return Run(client, settings, plan, pacing, answer);
 }

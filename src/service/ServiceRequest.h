@@ -1,9 +1,8 @@
 #pragma once
 
+#include "model/CharacterRow.h"
 #include "service/HttpClient.h"
 #include "settings/Settings.h"
-#include "watch/CharacterRow.h"
-#include "watch/ListLines.h"
 
 #include <QString>
 
@@ -65,9 +64,10 @@ bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, con
                           const RequestWindowTexts& texts, std::string& answer,
                           const RequestPacing& pacing = SystemPacing());
 
-// The profile document of one list row. Honours the stop flag, writes its verdict into the
-// row's artifactLevel and, given a line, its progress into that line. The answer is judged
-// whatever the HTTP status.
+// The profile document of one list row. Honours the stop flag (a transfer under way is
+// abandoned), writes its verdict into the row's artifactLevel and, given a progress sink,
+// tells it each progress text. The answer is judged whatever the HTTP status.
 bool RequestListRowProfile(HttpClient& client, const SettingsStore& settings,
-                           const std::atomic<int32_t>& stop, CharacterRow& row, const LineRef* line,
-                           std::string& answer, const RequestPacing& pacing = SystemPacing());
+                           const std::atomic<int32_t>& stop, CharacterRow& row,
+                           const std::function<void(const QString&)>& progress, std::string& answer,
+                           const RequestPacing& pacing = SystemPacing());

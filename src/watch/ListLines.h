@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/CharacterRow.h"
 #include "watch/CharacterList.h"
-#include "watch/CharacterRow.h"
 #include "watch/ListLineModel.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "model/CharacterRow.h"
 #include "settings/Settings.h"
-#include "watch/CharacterRow.h"
 
 #include <string_view>
 

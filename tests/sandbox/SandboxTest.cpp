@@ -1,8 +1,8 @@
 #include "Sandbox.h"
 
+#include "model/CharacterRow.h"
 #include "raid/BossTable.h"
 #include "service/ReferenceTables.h"
-#include "watch/CharacterRow.h"
 
 #include <QFile>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "search/SearchEngine.h"
 
 #include "Sandbox.h"
-#include "app/WorkState.h"
+#include "model/WorkState.h"
 #include "search/SearchView.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
@@ -28,6 +28,7 @@ public:
     void SetBusyState(bool enable, int exceptId) override {
         busyStates.emplace_back(enable, exceptId);
     }
+    int FindButtonId() const override { return 1000; }
     void SetFindCaption(const QString& caption) override { findCaption = caption; }
     void SetFindEnabled(bool enabled) override { findEnabled = enabled; }
     void SetProgress(int percent) override { progress.push_back(percent); }

@@ -283,7 +283,7 @@ TEST(CurlHttpClient, ListRowRequestOverLoopback) {
     std::atomic<int32_t> stop{0};
     CurlHttpClient client;
     std::string answer;
-    const bool ok = RequestListRowProfile(client, settings, stop, row, nullptr, answer);
+    const bool ok = RequestListRowProfile(client, settings, stop, row, {}, answer);
     ServiceAddresses::Configure(QString());
 
     EXPECT_TRUE(ok);

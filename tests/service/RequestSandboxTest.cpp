@@ -6,6 +6,8 @@
 #include "service/ServiceRequest.h"
 #include "settings/Settings.h"
 
+#include <QStringList>
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -62,7 +64,7 @@ TEST_F(RequestSandboxTest, ListRowVerdictsFollowTheAnswerNotTheStatus) {
         sandbox_.AddFault({SandboxFaultMatch::CharacterName, "검은방패", c.fault});
         CharacterRow row = Korean("아즈샤라", "검은방패");
         std::string answer;
-        EXPECT_EQ(RequestListRowProfile(http_, settings_, stop_, row, nullptr, answer), c.succeeds)
+        EXPECT_EQ(RequestListRowProfile(http_, settings_, stop_, row, {}, answer), c.succeeds)
             << c.name;
         EXPECT_EQ(row.artifactLevel, QString::fromUtf8(c.marker)) << c.name;
         EXPECT_EQ(!answer.empty(), c.succeeds) << c.name;
@@ -89,7 +91,7 @@ TEST_F(RequestSandboxTest, NamesWithBlanksAndSlashesArriveWhole) {
     for (const char* name : {"달 그림자", "창/방패"}) {
         CharacterRow row = Korean("달라란", name);
         std::string answer;
-        EXPECT_TRUE(RequestListRowProfile(http_, settings_, stop_, row, nullptr, answer)) << name;
+        EXPECT_TRUE(RequestListRowProfile(http_, settings_, stop_, row, {}, answer)) << name;
 
         QString page;
         ASSERT_TRUE(DownloadProfilePage(http_, row.realmName, row.characterName, page)) << name;

@@ -3,6 +3,7 @@
 #include "service/ReferenceTables.h"
 #include "support/ScriptedHttpClient.h"
 #include "watch/ListColumns.h"
+#include "watch/ListLines.h"
 
 #include <gmock/gmock.h>
 
@@ -121,9 +122,14 @@ protected:
 
     bool RowRequest(HttpClient& client, CharacterRow& row, std::string& answer,
                     ListLineModel* lines = nullptr) {
-        const LineRef line{lines, 0, lines != nullptr ? lines->Epoch() : 0};
-        return RequestListRowProfile(client, settings_, stop_, row,
-                                     lines != nullptr ? &line : nullptr, answer, pacing_.Seam());
+        std::function<void(const QString&)> progress;
+        if (lines != nullptr) {
+            progress = [line = LineRef{lines, 0, lines->Epoch()}, &row](const QString& text) {
+                ShowLineProgress(line, row, text);
+            };
+        }
+        return RequestListRowProfile(client, settings_, stop_, row, progress, answer,
+                                     pacing_.Seam());
     }
 
     bool DetailRequest(HttpClient& client, WindowRecorder& window, std::string& answer) {
