@@ -72,11 +72,18 @@ bool IsEnterKey(int key) {
 
 }  // namespace
 
+// The icon sits in a static library's resources, which nothing registers on its own; the
+// registration must not be made from inside a namespace.
+static void RegisterResources() {
+    Q_INIT_RESOURCE(lumenrook);
+}
+
 CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       http_(std::make_unique<CurlHttpClient>()) {
     setWindowTitle(QString::fromUtf8(MainWindowTemplate::kTemplateCaption));
+    RegisterResources();
     setWindowIcon(QIcon(QStringLiteral(":/lumenrook.png")));
     setFont(TemplateFont());
     setAutoFillBackground(true);
