@@ -18,6 +18,8 @@ void ShowMessageBox(QWidget* parent, const QString& text, MessageIcon icon) {
     }
     QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::Information,
                     QStringLiteral("Lumenrook"), text, QMessageBox::Ok, parent);
+    // Messages carry names and answers from outside; markup in them stays text.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

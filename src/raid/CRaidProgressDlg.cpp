@@ -88,7 +88,10 @@ CRaidProgressDlg::CRaidProgressDlg(QWidget* parent) : QWidget(parent) {
 
 void CRaidProgressDlg::AddLabel(int id, const QString& text, int x, int y, int width,
                                 Qt::Alignment alignment) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
+    // Names and the last-update line come from outside pages: never let markup in them draw.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     if (id != 0) {
         label->setObjectName(Id(id));
     }

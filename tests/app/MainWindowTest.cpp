@@ -2,6 +2,7 @@
 
 #include "Sandbox.h"
 #include "app/BuildStamp.h"
+#include "app/CAboutDlg.h"
 #include "app/MainWindowTemplate.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
@@ -10,17 +11,24 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
+#include "watch/ListLines.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 using namespace MainWindowTemplate;
 
@@ -39,6 +47,64 @@ private:
         widget->setFocus();
         QTest::keyClick(widget, static_cast<Qt::Key>(key));
         QCoreApplication::processEvents();
+    }
+
+    // A popup or a modal box runs its own event loop, so the test acts from a timer inside it.
+    void WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> act) {
+        auto* poll = new QTimer(dialog_.get());
+        connect(poll, &QTimer::timeout, poll, [poll, find, act] {
+            if (QWidget* shown = find()) {
+                poll->stop();
+                poll->deleteLater();
+                act(shown);
+            }
+        });
+        poll->start(10);
+    }
+
+    struct AboutBoxSeen {
+        int shown = 0;
+        QString title;
+        QStringList lines;
+        QStringList cutLines;
+        QStringList fonts;
+        bool iconDrawn = false;
+    };
+
+    // Looks at the about box once it is up, then closes it with its own button.
+    void CloseAboutBoxWhenShown(AboutBoxSeen& seen) {
+        WhenShown([] { return qobject_cast<CAboutDlg*>(QApplication::activeModalWidget()); },
+                  [&seen](QWidget* box) {
+                      ++seen.shown;
+                      seen.title = box->windowTitle();
+                      for (const QLabel* label : box->findChildren<QLabel*>()) {
+                          if (!label->pixmap().isNull()) {
+                              seen.iconDrawn = true;
+                              continue;
+                          }
+                          seen.lines << label->text();
+                          seen.fonts << label->font().family();
+                          if (QFontMetrics(label->font()).horizontalAdvance(label->text()) >
+                              label->contentsRect().width()) {
+                              seen.cutLines << label->text();
+                          }
+                      }
+                      QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("ctl1")),
+                                        Qt::LeftButton);
+                  });
+    }
+
+    // A point of the window's own background, where no control lies. Not the corner: QTest
+    // takes a null point for the window's centre.
+    std::optional<QPoint> BackgroundPoint() const {
+        for (int y = 2; y < dialog_->height(); y += 4) {
+            for (int x = 2; x < dialog_->width(); x += 4) {
+                if (dialog_->childAt(x, y) == nullptr) {
+                    return QPoint(x, y);
+                }
+            }
+        }
+        return std::nullopt;
     }
 
 private slots:
@@ -123,10 +189,106 @@ private slots:
     }
 
     void escapeIsSwallowed() {
-        PressIn(dialog_->Control(kNameEdit), Qt::Key_Escape);
-        PressIn(dialog_->Control(kSearchList), Qt::Key_Escape);
+        QSignalSpy rejected(dialog_.get(), &QDialog::rejected);
+        QSignalSpy finished(dialog_.get(), &QDialog::finished);
+        for (int id : {kNameEdit, kSearchList, kWatchList}) {
+            PressIn(dialog_->Control(id), Qt::Key_Escape);
+        }
+        QCOMPARE(rejected.count(), 0);
+        QCOMPARE(finished.count(), 0);
         QVERIFY(dialog_->isVisible());
-        QCOMPARE(dialog_->result(), 0);
+    }
+
+    void theWindowHasItsIcon() {
+        QVERIFY(!dialog_->windowIcon().isNull());
+        QVERIFY(!dialog_->windowIcon().pixmap(32, 32).isNull());
+    }
+
+    void aboutBoxShowsEveryLineWholeInTheWindowsFont() {
+        AboutBoxSeen seen;
+        CloseAboutBoxWhenShown(seen);
+        dialog_->ShowAboutBox();
+        QCOMPARE(seen.shown, 1);
+        QCOMPARE(seen.title, QStringLiteral("Lumenrook 정보"));
+        QCOMPARE(seen.lines.size(), 2);
+        QCOMPARE(seen.lines.constFirst(), QStringLiteral("Lumenrook, 버전 1.0"));
+        QCOMPARE(seen.cutLines, QStringList());
+        QCOMPARE(seen.fonts, QStringList(2, dialog_->font().family()));
+        QVERIFY(seen.iconDrawn);
+    }
+
+    void f1OpensTheAboutBox() {
+        QVERIFY(QTest::qWaitForWindowActive(dialog_.get()));
+        AboutBoxSeen seen;
+        CloseAboutBoxWhenShown(seen);
+        QTest::keyClick(dialog_->Control(kNameEdit), Qt::Key_F1);
+        QCOMPARE(seen.shown, 1);
+        QCOMPARE(seen.title, QStringLiteral("Lumenrook 정보"));
+    }
+
+    void theBackgroundMenuOpensTheAboutBox() {
+        const std::optional<QPoint> background = BackgroundPoint();
+        QVERIFY(background.has_value());
+        AboutBoxSeen seen;
+        QStringList items;
+        WhenShown([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                  [&](QWidget* popup) {
+                      auto* menu = qobject_cast<QMenu*>(popup);
+                      for (const QAction* action : menu->actions()) {
+                          items << action->text();
+                      }
+                      CloseAboutBoxWhenShown(seen);
+                      QAction* about = menu->actions().constFirst();
+                      QTest::mouseClick(menu, Qt::LeftButton, {},
+                                        menu->actionGeometry(about).center());
+                  });
+        // Through the window, as the platform delivers it: that is what makes a context menu.
+        QTest::mouseClick(dialog_->windowHandle(), Qt::RightButton, {}, *background);
+        QCOMPARE(items, QStringList({QStringLiteral("Lumenrook 정보(&A)...")}));
+        QTRY_COMPARE(seen.shown, 1);
+        QCOMPARE(seen.title, QStringLiteral("Lumenrook 정보"));
+    }
+
+    void messageBoxesShowTheirTextAsItIs() {
+        SetMessageBoxHandler({});
+        const QString text = QStringLiteral("<b>서리불꽃</b><img src=x> 캐릭터가 없습니다.");
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        WhenShown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                  [&](QWidget* box) {
+                      auto* message = qobject_cast<QMessageBox*>(box);
+                      format = message->textFormat();
+                      shown = message->text();
+                      message->button(QMessageBox::Ok)->click();
+                  });
+        ShowMessageBox(dialog_.get(), text, MessageIcon::Warning);
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, text);
+    }
+
+    void theKeyboardMovesThePanelToTheNextRow() {
+        const std::vector<std::pair<QString, QString>> characters{
+            {QStringLiteral("가로나"), QStringLiteral("첫째")},
+            {QStringLiteral("데스윙"), QStringLiteral("둘째")},
+        };
+        for (const auto& [realm, name] : characters) {
+            CharacterRow row;
+            row.realmName = realm;
+            row.characterName = name;
+            dialog_->SearchList().AppendRow(row);
+            dialog_->SearchLines().InsertLine(dialog_->SearchLines().LineCount(),
+                                              LineCellsFor(row));
+        }
+        auto* view = qobject_cast<QTableView*>(dialog_->Control(kSearchList));
+        const QModelIndex first = view->model()->index(0, 4);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+        const CRaidProgressDlg& panel = dialog_->RaidPanel();
+        QCOMPARE(panel.CellText(RaidPanel::kHeaderId),
+                 QStringLiteral("< 가로나-첫째 던전 진행 상황 >"));
+
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(panel.CellText(RaidPanel::kHeaderId),
+                 QStringLiteral("< 데스윙-둘째 던전 진행 상황 >"));
     }
 
     void busyStateSwitchesTheActionControlsExceptOne() {
@@ -206,20 +368,40 @@ private slots:
         const QModelIndex second = view->model()->index(1, 4);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(second).center());
 
-        const CharacterRow row = *dialog_->SearchList().RowAt(1);
+        // What the sandbox holds for the three characters, keyed by realm (times in Seoul).
+        struct Shown {
+            const char* lastUpdate;
+            const char* keystone;
+            std::vector<std::pair<int, const char*>> cells;
+        };
+        const std::map<QString, Shown> expected{
+            {QStringLiteral("가로나"),
+             {"마지막 확인시간 : 2017-04-14 18:09:22",
+              "2+: 12    / 5+: 4     / 10+: 0     / 15+: 0    ",
+              {{1012, "2"}, {1013, "7"}, {1014, "0"}, {1088, "1"}, {1089, "5"}, {1090, "7"}}}},
+            {QStringLiteral("데스윙"),
+             {"마지막 확인시간 : 2017-02-18 00:47:34",
+              "2+: 31    / 5+: 22    / 10+: 9     / 15+: 1    ",
+              {{1012, "4"}, {1013, "5"}, {1014, "0"}, {1088, "2"}, {1089, "5"}, {1090, "6"}}}},
+            {QStringLiteral("불타는 군단"),
+             {"마지막 확인시간 : 2017-02-25 15:20:29",
+              "2+: 5     / 5+: 0     / 10+: 0     / 15+: 0    ",
+              {{1012, "2"}, {1013, "5"}, {1014, "7"}, {1088, "1"}, {1089, "7"}, {1090, "6"}}}},
+        };
+        const QString realm = view->model()->index(1, 3).data().toString();
+        QVERIFY2(expected.contains(realm), qPrintable(realm));
         const CRaidProgressDlg& panel = dialog_->RaidPanel();
-        QCOMPARE(panel.CellText(RaidPanel::kHeaderId), RaidPanel::HeaderText(row));
-        QCOMPARE(panel.CellText(RaidPanel::kKeystoneId),
-                 RaidPanel::KeystoneText(row.keystoneClears));
-        bool someKills = false;
-        for (int boss = 0; boss < 20; ++boss) {
-            for (int d = 0; d < RaidPanel::kDifficulties; ++d) {
-                const int kills = RaidPanel::KillsFor(KillsAt(row, boss), d);
-                QCOMPARE(panel.CellText(RaidPanel::CellId(boss, d)), QString::number(kills));
-                someKills = someKills || kills > 0;
-            }
+        QCOMPARE(panel.CellText(RaidPanel::kHeaderId),
+                 QStringLiteral("< ") + realm + QStringLiteral("-서리불꽃 던전 진행 상황 >"));
+        const Shown& shown = expected.at(realm);
+        QCOMPARE(panel.CellText(RaidPanel::kLastUpdateId), QString::fromUtf8(shown.lastUpdate));
+        QCOMPARE(panel.CellText(RaidPanel::kKeystoneId), QString::fromUtf8(shown.keystone));
+        for (const auto& [id, text] : shown.cells) {
+            QVERIFY2(panel.CellText(id) == QString::fromUtf8(text),
+                     qPrintable(QString::number(id)));
         }
-        QVERIFY(someKills);
+        // None of them has killed a boss on the mythic difficulty.
+        QCOMPARE(panel.CellText(1091), QStringLiteral("0"));
     }
 
     void closeWithoutWorkEndsAtOnceAndWritesTheSettings() {

@@ -72,10 +72,34 @@ TEST(ListLines, UpdateRewritesAllButLocaleAndSlug) {
         LineOf(lines, 0),
         testing::ElementsAre("0", "ko_KR", "불타는-군단", "불타는 군단", "가나다", " 905", "903.50",
                              "! KEY", "100 신성 사제 인간", "OPEN", "OPEN", "OPEN", "OPEN"));
-    // A line that does not exist is left alone.
-    UpdateListLine(lines, 1, changed);
-    ShowLineProgress(lines, 1, changed, QStringLiteral("x"));
-    EXPECT_EQ(lines.LineCount(), 1);
+}
+
+TEST(ListLines, WritesToAMissingLineChangeNothing) {
+    ListLineModel lines;
+    CharacterList list;
+    AddWatchLine(lines, list, Sample(), true);
+    AddWatchLine(lines, list, Sample(), true);
+    RenumberList(lines);
+    const std::vector<QString> first = LineOf(lines, 0);
+    const std::vector<QString> second = LineOf(lines, 1);
+    int changes = 0;
+    const auto count = [&changes] { ++changes; };
+    QObject::connect(&lines, &ListLineModel::dataChanged, count);
+    QObject::connect(&lines, &ListLineModel::rowsInserted, count);
+    QObject::connect(&lines, &ListLineModel::rowsRemoved, count);
+    QObject::connect(&lines, &ListLineModel::modelReset, count);
+    QObject::connect(&lines, &ListLineModel::LineRevealed, count);
+
+    CharacterRow changed = Sample();
+    changed.characterName = QStringLiteral("다른이");
+    for (int missing : {-1, 2, 7}) {
+        UpdateListLine(lines, missing, changed);
+        ShowLineProgress(lines, missing, changed, QStringLiteral("다운로드 시도"));
+    }
+    EXPECT_EQ(lines.LineCount(), 2);
+    EXPECT_EQ(LineOf(lines, 0), first);
+    EXPECT_EQ(LineOf(lines, 1), second);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(ListLines, ProgressTextShowsSpecClassAndMessage) {
