@@ -132,7 +132,7 @@ CLumenrookDlg::~CLumenrookDlg() {
         closeWaiter_.join();
     }
     search_.reset();
-    SettingsFile::Save(SettingsFile::DefaultPath(), settings_.Snapshot());
+    SettingsFile::SaveRecord(settings_);
     searchList_.ClearRows();
     watchList_.ClearRows();
 }
@@ -248,11 +248,9 @@ void CLumenrookDlg::ShowInPanel(const CharacterList& list, int index) {
 }
 
 void CLumenrookDlg::LoadSettings() {
-    Settings loaded;  // the defaults
-    SettingsFile::Load(SettingsFile::DefaultPath(), loaded);
-    settings_.Update([&loaded](Settings& s) { s = loaded; });
+    SettingsFile::LoadRecord(settings_);
     qobject_cast<QCheckBox*>(Control(MainWindowTemplate::kQuickSearchBox))
-        ->setChecked(loaded.quickSearch != 0);
+        ->setChecked(settings_.Snapshot().quickSearch != 0);
 }
 
 void CLumenrookDlg::SetUpTooltip() {

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <QStringView>
+
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +28,14 @@ struct KeystoneClears {
 
     bool operator==(const KeystoneClears&) const = default;
 };
+
+// The most a row's text takes from a page or a document: a line's worth. A longer text is
+// cut, so that no list cell or label ever lays out a whole page.
+inline constexpr qsizetype kLongestRowText = 256;
+
+inline QString RowText(QStringView text) {
+    return text.first(std::min(text.size(), kLongestRowText)).toString();
+}
 
 // One character as both lists show it.
 struct CharacterRow {

@@ -2,18 +2,25 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QtGlobal>
+
+#include <atomic>
 
 namespace {
 
 // ICU's name for the full code page 949 table; "CP949" and "EUC-KR" map to a smaller one.
-const char* const kCodePageName = "windows-949";
+std::atomic<const char*> converterName{"windows-949"};
 
 template <typename Converter>
-Converter MakeConverter() {
-    Converter converter(kCodePageName);
+std::optional<Converter> MakeConverter() {
+    const char* name = converterName.load();
+    Converter converter(name);
     if (!converter.isValid()) {
-        // A Qt without ICU: the system code page, which is 949 on the Korean systems we serve.
-        converter = Converter(QStringConverter::System);
+        qCritical(
+            "Lumenrook: this Qt has no \"%s\" converter; files in the Korean code page "
+            "are neither read nor written.",
+            name);
+        return std::nullopt;
     }
     return converter;
 }
@@ -22,12 +29,24 @@ Converter MakeConverter() {
 
 namespace LegacyCodePage {
 
-QString Decode(const QByteArray& bytes) {
-    return MakeConverter<QStringDecoder>().decode(bytes);
+std::optional<QString> Decode(const QByteArray& bytes) {
+    std::optional<QStringDecoder> decoder = MakeConverter<QStringDecoder>();
+    if (!decoder) {
+        return std::nullopt;
+    }
+    return decoder->decode(bytes);
 }
 
-QByteArray Encode(const QString& text) {
-    return MakeConverter<QStringEncoder>().encode(text);
+std::optional<QByteArray> Encode(const QString& text) {
+    std::optional<QStringEncoder> encoder = MakeConverter<QStringEncoder>();
+    if (!encoder) {
+        return std::nullopt;
+    }
+    return encoder->encode(text);
+}
+
+void SetConverterName(const char* name) {
+    converterName = name;
 }
 
 }  // namespace LegacyCodePage

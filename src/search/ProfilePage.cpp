@@ -132,19 +132,19 @@ qsizetype BodyLineFeed(const QString& page, qsizetype from) {
 
 QString KoreanProfilePageAddress(const QString& realmName, const QString& characterName) {
     return ServiceAddresses::Current().ProfileSite(u"kr") + QStringLiteral("/wow/ko/character/") +
-           PercentEncoded(realmName) + u'/' + PercentEncoded(characterName) +
-           QStringLiteral("/advanced");
+           PathSegment(realmName) + u'/' + PathSegment(characterName) + QStringLiteral("/advanced");
 }
 
 bool DownloadProfilePage(HttpClient& client, const QString& realmName, const QString& characterName,
-                         QString& page) {
+                         QString& page, const CancelFlag* cancel) {
     const std::unique_ptr<HttpResponse> response =
-        client.Open(KoreanProfilePageAddress(realmName, characterName));
+        client.Open(KoreanProfilePageAddress(realmName, characterName), cancel);
     if (!response) {
         return false;
     }
     std::vector<char> buffer(static_cast<size_t>(kReadSize));
     PageTextBuilder builder;
+    int64_t total = 0;
     for (;;) {
         const int64_t count = response->Read(buffer.data(), kReadSize);
         if (count < 0) {
@@ -152,6 +152,10 @@ bool DownloadProfilePage(HttpClient& client, const QString& realmName, const QSt
         }
         if (count == 0) {
             break;
+        }
+        total += count;
+        if (total > kLongestPageBytes) {
+            return false;
         }
         builder.Add(buffer.data(), count);
     }
@@ -167,7 +171,7 @@ void ReadLastUpdate(const QString& page, CharacterRow& row) {
     }
     const qsizetype start = marker + kLastUpdateMarker.size();
     const qsizetype feed = BodyLineFeed(page, start);
-    row.lastUpdated = feed < 0 ? QString() : page.sliced(start, feed - start);
+    row.lastUpdated = feed < 0 ? QString() : RowText(QStringView(page).sliced(start, feed - start));
 }
 
 void ReadPageTexts(const QString& page, CharacterRow& row) {
@@ -180,7 +184,7 @@ void ReadPageTexts(const QString& page, CharacterRow& row) {
         }
         const qsizetype start = marker + markers.start.size();
         const qsizetype end = page.indexOf(markers.end, start);
-        field = end < 0 ? QString() : page.sliced(start, end - start);
+        field = end < 0 ? QString() : RowText(QStringView(page).sliced(start, end - start));
     }
 }
 
@@ -202,9 +206,9 @@ QString ReadPageValue(const QString& page, const QString& key, qsizetype& positi
             }
             const qsizetype blank = line.indexOf(u' ');
             if (blank < 0) {
-                return line.first(comma + 1).toString();
+                return RowText(line.first(comma + 1));
             }
-            return blank < comma ? line.sliced(blank, comma - blank).toString() : QString();
+            return blank < comma ? RowText(line.sliced(blank, comma - blank)) : QString();
         }
         start = end;
     }

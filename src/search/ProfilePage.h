@@ -10,11 +10,15 @@
 // percent-encoded.
 QString KoreanProfilePageAddress(const QString& realmName, const QString& characterName);
 
+// Real pages are about 300 KB; a body longer than this is not a page and fails the download.
+inline constexpr int64_t kLongestPageBytes = 2 * 1024 * 1024;
+
 // Downloads the character's Korean profile page into page as text: each body line is decoded
 // from UTF-8 on its own and followed by "\r\n". The HTTP status is not looked at: an error page
-// is told apart by its text. On false (no answer, or the body broke off) page is left as it was.
+// is told apart by its text. On false (no answer, the body broke off or ran beyond
+// kLongestPageBytes, or cancel was set) page is left as it was. cancel may be null.
 bool DownloadProfilePage(HttpClient& client, const QString& realmName, const QString& characterName,
-                         QString& page);
+                         QString& page, const CancelFlag* cancel);
 
 // Reads everything the page gives into row: last update, level, race, specialisation, class,
 // the kills of every boss and both item levels. False for the site's error page, row unchanged.
@@ -28,7 +32,8 @@ bool ReadProfilePage(const QString& page, CharacterRow& row, FoundCounters& coun
 
 void ReadLastUpdate(const QString& page, CharacterRow& row);
 
-// Level, race, specialisation and class, "???" for each the page lacks.
+// Level, race, specialisation and class, "???" for each the page lacks. Like every text read
+// between two markers, each holds at most kLongestRowText characters.
 void ReadPageTexts(const QString& page, CharacterRow& row);
 
 // The value behind key on the first page line at or after position that holds it: from the

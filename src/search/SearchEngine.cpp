@@ -60,16 +60,17 @@ SearchEngine::~SearchEngine() {
     threads_.JoinAll();
 }
 
+void SearchEngine::PostToView(std::function<void()> change) {
+    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
+
 template <typename Change>
 void SearchEngine::ForCurrentRun(const std::shared_ptr<Run>& run, Change change) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, run, change = std::move(change)]() mutable {
-            if (IsCurrent(*run)) {
-                change();
-            }
-        },
-        Qt::QueuedConnection);
+    PostToView([this, run, change = std::move(change)]() mutable {
+        if (IsCurrent(*run)) {
+            change();
+        }
+    });
 }
 
 void SearchEngine::StartSearch(const QString& characterName) {
@@ -83,7 +84,7 @@ void SearchEngine::StartSearch(const QString& characterName) {
     view_.SetBusyState(false, view_.FindButtonId());
     view_.SetFindCaption(Text(SearchTexts::kStopCaption));
     const Settings settings = settings_.Snapshot();
-    SettingsFile::Save(SettingsFile::DefaultPath(), settings);
+    SettingsFile::SaveRecord(settings_);
 
     // The search's opening steps run here, on the user interface thread, so that a second
     // press of Enter can never start a second search before the busy flag is up.
@@ -161,7 +162,8 @@ void SearchEngine::PageSearchWorker(const std::shared_ptr<Run>& run, const Chara
     CharacterRow row;
     CopyRow(row, target);
     QString page;
-    if (work_.stop == 0 && DownloadProfilePage(http_, row.realmName, row.characterName, page) &&
+    if (work_.stop == 0 &&
+        DownloadProfilePage(http_, row.realmName, row.characterName, page, &work_.stop) &&
         ReadProfilePage(page, row, run->found) && (!run->onlyMaxLevel || IsMaxLevel(row))) {
         const int index = AddSearchLine(run, row);
         if (index >= 0 && !run->quickSearch) {
@@ -199,9 +201,17 @@ void SearchEngine::Finish(const std::shared_ptr<Run>& run) {
     const int32_t done = ++run->realmsDone;
     const int percent = static_cast<int>(static_cast<float>(done) /
                                          static_cast<float>(run->realmsStarted) * 100.0f);
+    // Read after this worker counted itself done: the worker that counts the last realm sees
+    // every character found.
     const QString summary = QString::asprintf(kSummaryFormat, done, run->found.characters.load(),
                                               run->found.level110.load());
-    ForCurrentRun(run, [this, percent, summary] {
+    ForCurrentRun(run, [this, run, done, percent, summary] {
+        // Two workers finishing together may have their posts applied in either order; one
+        // that counts fewer realms than the one shown is older and must not replace it.
+        if (done <= run->shownDone) {
+            return;
+        }
+        run->shownDone = done;
         view_.SetProgress(percent);
         view_.ShowStatus(summary);
     });

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -44,6 +45,11 @@ public:
     // The find button: starts a search for the name, or asks the running one to stop.
     void StartSearch(const QString& characterName);
 
+protected:
+    // Hands a change from a worker to the user interface thread; queued, so changes may be
+    // applied later than they were posted, and those of different workers in any order.
+    virtual void PostToView(std::function<void()> change);
+
 private:
     // One search. Workers hold it for as long as they run; a worker of a search that has been
     // replaced by a newer one no longer adds lines, counts or texts.
@@ -54,6 +60,7 @@ private:
         std::atomic<int32_t> realmsDone{0};
         FoundCounters found;
         int32_t lineCounter = 0;  // under mutex_
+        int32_t shownDone = 0;    // user interface thread
         bool onlyMaxLevel = true;
         bool quickSearch = false;
     };

@@ -19,8 +19,9 @@ namespace {
 // Body bytes held ahead of the reader before the transfer is paused; a larger Read raises it
 // for as long as it waits.
 constexpr size_t kReadAhead = 256 * 1024;
-// Longest wait for socket activity between looks at the stall clock.
-constexpr std::chrono::milliseconds kLongestPoll{1000};
+bool Cancelled(const CancelFlag* cancel) {
+    return cancel != nullptr && cancel->load() != 0;
+}
 
 bool CurlReady() {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -35,10 +36,17 @@ public:
         return gate;
     }
 
-    void Enter(const std::string& server) {
+    // False when the request was cancelled before a connection became free.
+    bool Enter(const std::string& server, const CancelFlag* cancel) {
         std::unique_lock lock(mutex_);
-        freed_.wait(lock, [&] { return open_[server] < CurlHttpClient::kConnectionsPerServer; });
+        while (open_[server] >= CurlHttpClient::kConnectionsPerServer) {
+            if (Cancelled(cancel)) {
+                return false;
+            }
+            freed_.wait_for(lock, CurlHttpClient::kCancelPoll);
+        }
         ++open_[server];
+        return true;
     }
 
     void Leave(const std::string& server) {
@@ -74,27 +82,32 @@ std::optional<std::string> ServerOf(const QString& address) {
 
 class CurlResponse : public HttpResponse {
 public:
-    CurlResponse(std::string server, std::chrono::milliseconds stallTimeout)
-        : server_(std::move(server)), stallTimeout_(stallTimeout) {}
+    CurlResponse(std::string server, const CurlHttpClient::Timeouts& timeouts,
+                 const CancelFlag* cancel)
+        : server_(std::move(server)), timeouts_(timeouts), cancel_(cancel) {}
     ~CurlResponse() override { Close(); }
     CurlResponse(const CurlResponse&) = delete;
     CurlResponse& operator=(const CurlResponse&) = delete;
 
     // Sends the request once a connection to the server is free; true once the status is known.
-    bool Start(const QByteArray& address, std::chrono::milliseconds connectTimeout) {
-        ServerGate::Instance().Enter(server_);
+    bool Start(const QByteArray& address) {
+        if (!ServerGate::Instance().Enter(server_, cancel_)) {
+            return false;
+        }
         holdsConnection_ = true;
         easy_ = curl_easy_init();
         multi_ = curl_multi_init();
-        if (easy_ == nullptr || multi_ == nullptr) {
+        // An address libcurl will not take (one beyond its length limit, say) fails here.
+        if (easy_ == nullptr || multi_ == nullptr ||
+            curl_easy_setopt(easy_, CURLOPT_URL, address.constData()) != CURLE_OK) {
             return false;
         }
-        curl_easy_setopt(easy_, CURLOPT_URL, address.constData());
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy_, CURLOPT_USERAGENT, "lumenrook");
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
-                         static_cast<long>(connectTimeout.count()));
+                         static_cast<long>(timeouts_.connect.count()));
+        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.transfer.count()));
         // A proxy's answer to CONNECT is not the server's answer.
         curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlResponse::OnHeader);
@@ -157,8 +170,8 @@ private:
         return length;
     }
 
-    // Runs the transfer until done() holds or the transfer ends; no byte for the stall time
-    // ends it as failed.
+    // Runs the transfer until done() holds or the transfer ends; no byte for the stall time,
+    // the transfer's time running out or a cancellation end it as failed.
     template <typename Done>
     void Drive(Done done) {
         using Clock = std::chrono::steady_clock;
@@ -175,6 +188,10 @@ private:
         uint64_t seen = bytesSeen_;
         Clock::time_point lastByte = Clock::now();
         while (!finished_ && !done()) {
+            if (Cancelled(cancel_)) {
+                Finish(false);
+                return;
+            }
             int running = 0;
             if (curl_multi_perform(multi_, &running) != CURLM_OK) {
                 Finish(false);
@@ -190,12 +207,13 @@ private:
                 lastByte = now;
             }
             const auto quiet = now - lastByte;
-            if (quiet >= stallTimeout_) {
+            if (quiet >= timeouts_.stall) {
                 Finish(false);
                 return;
             }
-            const auto wait = std::min(
-                std::chrono::ceil<std::chrono::milliseconds>(stallTimeout_ - quiet), kLongestPoll);
+            const auto wait =
+                std::min(std::chrono::ceil<std::chrono::milliseconds>(timeouts_.stall - quiet),
+                         CurlHttpClient::kCancelPoll);
             curl_multi_poll(multi_, nullptr, 0, static_cast<int>(wait.count()), nullptr);
         }
     }
@@ -236,7 +254,8 @@ private:
     }
 
     const std::string server_;
-    const std::chrono::milliseconds stallTimeout_;
+    const CurlHttpClient::Timeouts timeouts_;
+    const CancelFlag* const cancel_;
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
     bool holdsConnection_ = false;
@@ -252,22 +271,21 @@ private:
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(std::chrono::milliseconds connectTimeout,
-                               std::chrono::milliseconds stallTimeout)
-    : connectTimeout_(connectTimeout), stallTimeout_(stallTimeout) {
+CurlHttpClient::CurlHttpClient(Timeouts timeouts) : timeouts_(timeouts) {
     CurlReady();
 }
 
-std::unique_ptr<HttpResponse> CurlHttpClient::Open(const QString& address) {
-    if (!CurlReady()) {
+std::unique_ptr<HttpResponse> CurlHttpClient::Open(const QString& address,
+                                                   const CancelFlag* cancel) {
+    if (!CurlReady() || Cancelled(cancel)) {
         return nullptr;
     }
     std::optional<std::string> server = ServerOf(address);
     if (!server) {
         return nullptr;
     }
-    auto response = std::make_unique<CurlResponse>(std::move(*server), stallTimeout_);
-    if (!response->Start(address.toUtf8(), connectTimeout_)) {
+    auto response = std::make_unique<CurlResponse>(std::move(*server), timeouts_, cancel);
+    if (!response->Start(address.toUtf8())) {
         return nullptr;
     }
     return response;

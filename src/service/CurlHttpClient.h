@@ -12,16 +12,26 @@ public:
     static constexpr std::chrono::milliseconds kConnectTimeout{10000};
     // No byte for this long while a caller waits for one fails the request.
     static constexpr std::chrono::milliseconds kStallTimeout{20000};
+    // A whole request, from the connection to the body's last byte, may take no longer: a
+    // server that sends a byte now and then never stalls, but must still end.
+    static constexpr std::chrono::milliseconds kTransferTimeout{60000};
+    // How soon a waiting Open or Read notices that its request was cancelled.
+    static constexpr std::chrono::milliseconds kCancelPoll{100};
     // Connections open at once to one scheme, host and port, across the whole process; a
     // further Open waits for one to end.
     static constexpr int kConnectionsPerServer = 36;
 
-    explicit CurlHttpClient(std::chrono::milliseconds connectTimeout = kConnectTimeout,
-                            std::chrono::milliseconds stallTimeout = kStallTimeout);
+    struct Timeouts {
+        std::chrono::milliseconds connect = kConnectTimeout;
+        std::chrono::milliseconds stall = kStallTimeout;
+        std::chrono::milliseconds transfer = kTransferTimeout;
+    };
 
-    std::unique_ptr<HttpResponse> Open(const QString& address) override;
+    CurlHttpClient() : CurlHttpClient(Timeouts{}) {}
+    explicit CurlHttpClient(Timeouts timeouts);
+
+    std::unique_ptr<HttpResponse> Open(const QString& address, const CancelFlag* cancel) override;
 
 private:
-    std::chrono::milliseconds connectTimeout_;
-    std::chrono::milliseconds stallTimeout_;
+    Timeouts timeouts_;
 };

@@ -5,14 +5,20 @@
 #include <memory>
 
 bool ParseJson(std::string_view text, Json::Value& root) {
-    Json::CharReaderBuilder builder;
-    // The answers are JSON as the web API writes it: no comments, one value, nothing after.
-    builder["allowComments"] = false;
-    builder["failIfExtra"] = true;
+    // The builder's defaults are the plain reader's leniency, with its nesting limit.
+    const Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) {
+    bool parsedWhole = false;
+    try {
+        parsedWhole = reader->parse(text.data(), text.data() + text.size(), &parsed, &errors);
+    } catch (const Json::Exception&) {
+        // Past its nesting limit the reader throws instead of failing; on a worker thread that
+        // would end the program.
+        parsedWhole = false;
+    }
+    if (!parsedWhole) {
         root = Json::Value();
         return false;
     }

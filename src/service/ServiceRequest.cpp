@@ -146,9 +146,19 @@ bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan
     if (plan.sendingText != nullptr) {
         Show(plan.progress, plan.sendingText);
     }
-    std::unique_ptr<HttpResponse> response = client.Open(*address);
-    if (!response) {
+    // A request given up because of the stop flag ends as stopped; any other failed
+    // transfer, the connection included, ends as the platform's transfer failure.
+    const auto transferFailed = [&plan] {
+        if (StopRequested(plan)) {
+            Show(plan.marker, kStopMarker);
+        } else {
+            Show(plan.messageBox, kTransferFailedText);
+        }
         return false;
+    };
+    std::unique_ptr<HttpResponse> response = client.Open(*address, plan.stop);
+    if (!response) {
+        return transferFailed();
     }
     const uint32_t status = response->Status();
     std::vector<char> buffer(static_cast<size_t>(kAnswerBufferSize), '\0');
@@ -157,8 +167,7 @@ bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan
     if (!plan.judgesStatus || status == 200) {
         end = ReadBody(*response, plan, pacing, buffer, total);
         if (end == BodyEnd::Failed) {
-            Show(plan.messageBox, kTransferFailedText);
-            return false;
+            return transferFailed();
         }
         if (plan.timed) {
             const auto elapsed = pacing.now() - start;
@@ -212,7 +221,7 @@ RequestPlan WindowPlan(const RequestWindowTexts& texts, const char* readingForma
 }
 
 QString CharacterPath(const QString& realm, const QString& name) {
-    return QStringLiteral("wow/character/") + PercentEncoded(realm) + u'/' + PercentEncoded(name);
+    return QStringLiteral("wow/character/") + PathSegment(realm) + u'/' + PathSegment(name);
 }
 
 QString LocaleAndKey(const QString& locale, const QString& apiKey) {

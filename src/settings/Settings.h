@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -36,7 +37,13 @@ public:
         change(settings_);
     }
 
+    // The settings file could not be read, so what this record holds is not what the file
+    // holds: the file must stay as it is.
+    void KeepFile() { fileKept_ = true; }
+    bool FileKept() const { return fileKept_; }
+
 private:
     mutable std::mutex mutex_;
     Settings settings_;
+    std::atomic<bool> fileKept_{false};
 };

@@ -3,11 +3,7 @@
 #include "platform/CRuntimeText.h"
 #include "platform/LegacyCodePage.h"
 #include "platform/ProgramFolder.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "platform/WholeFile.h"
 
 #include <array>
 
@@ -61,7 +57,7 @@ QString DefaultPath() {
     return ProgramFilePath(QStringLiteral("DATA"), QStringLiteral("Lumenrook.ini"));
 }
 
-QByteArray Encode(const Settings& settings) {
+std::optional<QByteArray> Encode(const Settings& settings) {
     QString text;
     for (const Key& key : kKeys) {
         text += QLatin1StringView(key.name);
@@ -75,35 +71,50 @@ QByteArray Encode(const Settings& settings) {
     return LegacyCodePage::Encode(text);
 }
 
-void Decode(const QByteArray& bytes, Settings& settings) {
-    const QString text = LegacyCodePage::Decode(bytes);
-    for (QStringView line : QStringView(text).split(u'\n')) {
+bool Decode(const QByteArray& bytes, Settings& settings) {
+    const std::optional<QString> text = LegacyCodePage::Decode(bytes);
+    if (!text) {
+        return false;
+    }
+    for (QStringView line : QStringView(*text).split(u'\n')) {
         if (line.endsWith(u'\r')) {
             line.chop(1);
         }
         DecodeLine(line, settings);
     }
-}
-
-bool Load(const QString& path, Settings& settings) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    Decode(file.readAll(), settings);
     return true;
 }
 
-bool Save(const QString& path, const Settings& settings) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+LoadResult Load(const QString& path, Settings& settings) {
+    QByteArray bytes;
+    switch (WholeFile::Read(path, kLongestFile, bytes)) {
+        case WholeFile::ReadResult::Missing:
+            return LoadResult::Missing;
+        case WholeFile::ReadResult::Unreadable:
+            return LoadResult::Unreadable;
+        case WholeFile::ReadResult::Read:
+            break;
     }
+    return Decode(bytes, settings) ? LoadResult::Loaded : LoadResult::Unreadable;
+}
+
+bool Save(const QString& path, const Settings& settings) {
+    const std::optional<QByteArray> bytes = Encode(settings);
     // The file holds the API key.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(Encode(settings));
-    return file.commit();
+    return bytes && WholeFile::Save(path, *bytes, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+void LoadRecord(SettingsStore& store) {
+    Settings loaded = store.Snapshot();
+    const LoadResult result = Load(DefaultPath(), loaded);
+    store.Update([&loaded](Settings& settings) { settings = loaded; });
+    if (result == LoadResult::Unreadable) {
+        store.KeepFile();
+    }
+}
+
+bool SaveRecord(const SettingsStore& store) {
+    return !store.FileKept() && Save(DefaultPath(), store.Snapshot());
 }
 
 }  // namespace SettingsFile

@@ -44,7 +44,7 @@ QString SelectedSpecName(const Json::Value& root) {
     for (Json::ArrayIndex i = 0; i < Count(talents); ++i) {
         const Json::Value& talent = Element(talents, i);
         if (JsonRead::Flag(Member(talent, "selected"))) {
-            name = Text(Member(Member(talent, "spec"), "name"));
+            name = RowText(Text(Member(Member(talent, "spec"), "name")));
         }
     }
     return name;
@@ -79,8 +79,8 @@ bool FillRowFromProfile(std::string_view answer, CharacterRow& row, const Settin
         return false;
     }
     row.lastUpdated = ProfileDocument::LastModifiedText(root);
-    row.bestItemLevel = Text(Member(Member(root, "items"), "averageItemLevel"));
-    row.level = Text(Member(root, "level"));
+    row.bestItemLevel = RowText(Text(Member(Member(root, "items"), "averageItemLevel")));
+    row.level = RowText(Text(Member(root, "level")));
     // The page reading may have named them already, and that name stays.
     if (row.className.isEmpty()) {
         row.className =

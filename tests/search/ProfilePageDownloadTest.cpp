@@ -32,20 +32,28 @@ Download Fetch(const ScriptedHttpClient::Answer& answer) {
     ScriptedHttpClient client;
     client.Script({answer});
     Download result;
-    result.ok = DownloadProfilePage(client, Text("아즈샤라"), Text("가로쉬"), result.page);
+    result.ok = DownloadProfilePage(client, Text("아즈샤라"), Text("가로쉬"), result.page, nullptr);
     return result;
 }
 
 TEST(DownloadProfilePage, AsksForTheKoreanPageWithEncodedNames) {
     ScriptedHttpClient client;
     client.Script({ScriptedHttpClient::Body("x")});
-    QString page;
-    ASSERT_TRUE(DownloadProfilePage(client, Text("아즈샤라"), Text("a b/c?"), page));
-    EXPECT_THAT(client.Opened(),
-                testing::ElementsAre(ServiceAddresses::Current().ProfileSite(u"kr") +
-                                     QStringLiteral("/wow/ko/character/"
-                                                    "%EC%95%84%EC%A6%88%EC%83%A4%EB%9D%BC/"
-                                                    "a%20b%2Fc%3F/advanced")));
+    const QString base =
+        ServiceAddresses::Current().ProfileSite(u"kr") + QStringLiteral("/wow/ko/character/");
+    // Dot segments would be collapsed on the way and ask for another page.
+    const std::vector<std::tuple<const char*, const char*, QString>> cases{
+        {"아즈샤라", "a b/c?",
+         base + QStringLiteral("%EC%95%84%EC%A6%88%EC%83%A4%EB%9D%BC/a%20b%2Fc%3F/advanced")},
+        {"아즈샤라", "..",
+         base + QStringLiteral("%EC%95%84%EC%A6%88%EC%83%A4%EB%9D%BC/%2E%2E/advanced")},
+        {".", "a.b", base + QStringLiteral("%2E/a.b/advanced")},
+    };
+    for (const auto& [realm, name, address] : cases) {
+        QString page;
+        ASSERT_TRUE(DownloadProfilePage(client, Text(realm), Text(name), page, nullptr));
+        EXPECT_EQ(client.Opened().last(), address);
+    }
 }
 
 struct LinesCase {
@@ -139,12 +147,29 @@ TEST(DownloadProfilePage, FailuresLeaveThePageAsItWas) {
     unreachable.opens = false;
     ScriptedHttpClient::Answer broken = Reads({"<html>\n"});
     broken.reads.push_back({QByteArray(), true});
+    // A body longer than any page: it fails once past the bound, whatever follows.
+    const QByteArray line = QByteArray(99, 'x') + '\n';
+    ScriptedHttpClient::Answer endless =
+        Reads({line.repeated(kLongestPageBytes / line.size()), QByteArray(line.size(), 'y')});
+    endless.reads.push_back({QByteArray(), true});  // never reached
 
-    for (const ScriptedHttpClient::Answer& answer : {unreachable, broken}) {
+    for (const ScriptedHttpClient::Answer& answer : {unreachable, broken, endless}) {
         const Download result = Fetch(answer);
         EXPECT_FALSE(result.ok);
         EXPECT_EQ(result.page, QStringLiteral("page before"));
     }
+    const Download justFits = Fetch(Reads({QByteArray(kLongestPageBytes, 'z')}));
+    EXPECT_TRUE(justFits.ok);
+}
+
+TEST(DownloadProfilePage, ACancelledDownloadFails) {
+    ScriptedHttpClient client;
+    client.Script({Reads({"<html>\n", "<body>\n"})});
+    CancelFlag cancel{0};
+    client.OnRead([&cancel](int read) { cancel = read == 1 ? 1 : 0; });
+    QString page = QStringLiteral("page before");
+    EXPECT_FALSE(DownloadProfilePage(client, Text("아즈샤라"), Text("가로쉬"), page, &cancel));
+    EXPECT_EQ(page, QStringLiteral("page before"));
 }
 
 TEST(DownloadProfilePage, ErrorStatusIsReadLikeAnyPage) {

@@ -39,6 +39,26 @@ struct TextsCase {
 
 class PageTexts : public testing::TestWithParam<TextsCase> {};
 
+// A field that runs on for a megabyte would be laid out whole in its list cell on every
+// repaint; every text read between two markers stops after a line's worth.
+TEST(PageFields, TextsBetweenMarkersAreCutToALinesWorth) {
+    const QString longText(1000000, u'가');
+    const QString line = longText.left(kLongestRowText);
+    const QString page =
+        QStringLiteral("마지막 업데이트: ") + longText + QStringLiteral("\n\r\n") +
+        QStringLiteral("<span class=\"level\"><strong>110</strong> <a class=\"race\">") + longText +
+        QStringLiteral("</a><a class=\"spec tip\">") + longText +
+        QStringLiteral("</a><a class=\"class\">") + longText + QStringLiteral("</a>\n\r\n") +
+        QStringLiteral("\t\"averageItemLevelEquipped\": ") + longText + QStringLiteral(",\n\r\n");
+    CharacterRow row;
+    ASSERT_TRUE(ReadPageFields(page, row));
+    EXPECT_EQ(row.level, QStringLiteral("110"));
+    for (const QString& field : {row.lastUpdated, row.raceName, row.specName, row.className}) {
+        EXPECT_EQ(field, line);
+    }
+    EXPECT_EQ(row.equippedItemLevel, (u' ' + longText).left(kLongestRowText));
+}
+
 TEST_P(PageTexts, AreReadBetweenTheirMarkers) {
     const TextsCase& c = GetParam();
     CharacterRow row;

@@ -214,14 +214,76 @@ TEST_F(SearchEngineTest, ASecondPressStopsTheSearch) {
     EXPECT_EQ(work_.stop, 1);
     WaitForEnd();
 
-    // Realms whose workers had not begun are done without a line; nothing was completed
-    // through the web API once the stop came.
+    // Realms whose workers had not begun are done without a line, and the pages under way
+    // are given up: nothing was found.
     EXPECT_EQ(view_.progress.back(), 100);
     EXPECT_LT(sandbox_.Requests().size(), 18u);
     EXPECT_EQ(ApiRequests(), 0);
-    for (const QString& cell : Column(kArtifactLevel)) {
-        EXPECT_EQ(cell, QStringLiteral("Stop"));
+    EXPECT_EQ(lines_.LineCount(), 0);
+    EXPECT_EQ(view_.statuses.back(), Summary(18, 0, 0));
+}
+
+TEST_F(SearchEngineTest, AStopDuringTheWebApiRequestsLeavesStopInTheLines) {
+    // The pages come at once; the web API would take long.
+    sandbox_.AddFault({SandboxFaultMatch::PathPart, "/api/", {SandboxFaultKind::Latency, 0, 5000}});
+    Engine().StartSearch(QStringLiteral("서리불꽃"));
+    QElapsedTimer wait;
+    wait.start();
+    while (ApiRequests() < 3 || sandbox_.Requests().size() < 18 + 3) {
+        ASSERT_LT(wait.elapsed(), 5000) << "the web API was never asked";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    Engine().StartSearch(QStringLiteral("서리불꽃"));
+    WaitForEnd();
+
+    EXPECT_EQ(view_.statuses.back(), Summary(18, 4, 3));
+    ASSERT_EQ(lines_.LineCount(), 3);
+    EXPECT_THAT(Column(kArtifactLevel), ElementsAre("Stop", "Stop", "Stop"));
+    for (int line = 0; line < 3; ++line) {
+        EXPECT_EQ(list_.RowAt(line)->level, QStringLiteral("110")) << "the page's values stay";
+    }
+}
+
+// Posts reach the user interface in whatever order the event queue hands them out; here in
+// the reverse of the order they were posted.
+class ReversingEngine : public SearchEngine {
+public:
+    using SearchEngine::SearchEngine;
+
+    void ApplyInReverse() {
+        std::vector<std::function<void()>> posted;
+        {
+            std::lock_guard lock(mutex_);
+            posted.swap(posted_);
+        }
+        for (auto change = posted.rbegin(); change != posted.rend(); ++change) {
+            (*change)();
+        }
+    }
+
+protected:
+    void PostToView(std::function<void()> change) override {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(change));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::function<void()>> posted_;
+};
+
+TEST_F(SearchEngineTest, TheLastSummaryShownIsTheLatestWhateverTheOrderOfPosts) {
+    ReversingEngine engine(http_, settings_, work_, list_, lines_, view_);
+    engine.StartSearch(QStringLiteral("서리불꽃"));
+    QElapsedTimer wait;
+    wait.start();
+    while (work_.busy != 0 || work_.liveWorkers != 0) {
+        ASSERT_LT(wait.elapsed(), 20000) << "the search did not end";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    engine.ApplyInReverse();
+    EXPECT_EQ(view_.statuses.back(), Summary(18, 4, 3));
+    EXPECT_EQ(view_.progress.back(), 100);
 }
 
 TEST_F(SearchEngineTest, ARealmThatNeverAnswersTimesOutAndItsLateWorkerStaysOut) {

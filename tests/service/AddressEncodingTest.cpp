@@ -1,5 +1,4 @@
 #include "service/AddressEncoding.h"
-#include "service/JsonText.h"
 
 #include <gmock/gmock.h>
 
@@ -13,16 +12,13 @@ TEST(AddressEncoding, NamesCannotChangeTheRequest) {
     EXPECT_EQ(PercentEncoded(QStringLiteral("ko_KR-1.2~")), QStringLiteral("ko_KR-1.2~"));
 }
 
-TEST(JsonText, ParsesOneCompleteValueOnly) {
-    Json::Value root;
-    EXPECT_TRUE(ParseJson(R"({"status":"nok"})", root));
-    EXPECT_EQ(root["status"].asString(), "nok");
-    EXPECT_TRUE(ParseJson("[1,2]\r\n", root));
-    EXPECT_TRUE(root.isArray());
-    for (const char* bad :
-         {"", "   ", "<html></html>", "{\"a\":1} trailing", "{\"a\":", "{\"a\":1} // comment"}) {
-        EXPECT_FALSE(ParseJson(bad, root)) << bad;
-        EXPECT_TRUE(root.isNull());
+TEST(AddressEncoding, DotSegmentsStayNames) {
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {".", "%2E"},   {"..", "%2E%2E"}, {"...", "%2E%2E%2E"},
+        {"a.b", "a.b"}, {".a", ".a"},     {"", ""},
+    };
+    for (const auto& [segment, encoded] : cases) {
+        EXPECT_EQ(PathSegment(QString::fromUtf8(segment)), QString::fromUtf8(encoded)) << segment;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -61,6 +62,22 @@ public:
         }
         released_.notify_all();
     }
+    // Waits, unless released first; false once released.
+    bool Pause(std::chrono::milliseconds duration) {
+        std::unique_lock lock(mutex_);
+        return !released_.wait_for(lock, duration, [this] { return isReleased_; });
+    }
+
+    // Serves path with a body of length bytes sent one byte every interval, until released.
+    void Trickle(const char* path, size_t length, std::chrono::milliseconds interval) {
+        server_.Get(
+            path, [this, length, interval](const httplib::Request&, httplib::Response& res) {
+                res.set_content_provider(length, "text/plain",
+                                         [this, interval](size_t, size_t, httplib::DataSink& sink) {
+                                             return Pause(interval) && sink.write("t", 1);
+                                         });
+            });
+    }
 
 private:
     httplib::Server server_;
@@ -70,6 +87,71 @@ private:
     std::condition_variable released_;
     bool isReleased_ = false;
 };
+
+// A server that answers every connection with a status line and then headers one byte at a
+// time, for as long as the client listens: something cpp-httplib cannot be made to do.
+class HeaderTrickleServer {
+public:
+    HeaderTrickleServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 8);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~HeaderTrickleServer() {
+        stop_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        close(listener_);
+    }
+    HeaderTrickleServer(const HeaderTrickleServer&) = delete;
+    HeaderTrickleServer& operator=(const HeaderTrickleServer&) = delete;
+
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1/slow").arg(port_); }
+
+private:
+    void Serve() {
+        const int connection = accept(listener_, nullptr, nullptr);
+        if (connection < 0) {
+            return;
+        }
+        char request[1024];
+        recv(connection, request, sizeof request, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nX-Slow: ";
+        bool open = send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+        while (open && !stop_) {
+            std::this_thread::sleep_for(100ms);
+            open = send(connection, "a", 1, MSG_NOSIGNAL) > 0;
+        }
+        close(connection);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Runs work on a thread of its own and tells whether it ended within the time; the thread is
+// joined either way, so a request that never ends shows as a failure, then a slow test.
+template <typename Work>
+bool EndsWithin(std::chrono::milliseconds limit, Work work) {
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread thread([&] {
+        work();
+        ended.set_value();
+    });
+    const bool inTime = done.wait_for(limit) == std::future_status::ready;
+    thread.join();
+    return inTime;
+}
 
 // Reads until the end or a failure; the result of the last Read is kept.
 std::string ReadAll(HttpResponse& response, int64_t chunk, int64_t& last) {
@@ -101,7 +183,7 @@ TEST(CurlHttpClient, StatusAndBody) {
     CurlHttpClient client;
     for (const auto& [path, status, body] :
          {std::tuple{"/hello", 200u, "lumenrook"}, std::tuple{"/missing", 404u, "nope"}}) {
-        const std::unique_ptr<HttpResponse> response = client.Open(server.Address(path));
+        const std::unique_ptr<HttpResponse> response = client.Open(server.Address(path), nullptr);
         ASSERT_NE(response, nullptr) << path;
         EXPECT_EQ(response->Status(), status);
         int64_t last = 0;
@@ -123,7 +205,7 @@ TEST(CurlHttpClient, ReadWaitsForMaxAcrossServerWrites) {
         });
     });
     CurlHttpClient client;
-    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/pieces"));
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/pieces"), nullptr);
     ASSERT_NE(response, nullptr);
     std::vector<char> buffer(20000);
     EXPECT_EQ(response->Read(buffer.data(), 10000), 10000);
@@ -140,7 +222,7 @@ TEST(CurlHttpClient, SlowReaderGetsTheWholeBody) {
         res.set_content(body, "application/octet-stream");
     });
     CurlHttpClient client;
-    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/large"));
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/large"), nullptr);
     ASSERT_NE(response, nullptr);
     std::string received;
     std::vector<char> buffer(ServiceRequest::kChunkSize);
@@ -162,7 +244,7 @@ TEST(CurlHttpClient, DroppedConnectionFailsAfterWhatArrived) {
                                  });
     });
     CurlHttpClient client;
-    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/dropped"));
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/dropped"), nullptr);
     ASSERT_NE(response, nullptr);
     int64_t last = 0;
     EXPECT_EQ(ReadAll(*response, 800, last), Pattern(500));
@@ -185,15 +267,101 @@ TEST(CurlHttpClient, StalledServerFailsAfterTheStallTime) {
                                  });
     });
     // Long enough for a server slowed down by a sanitizer to send its headers.
-    CurlHttpClient client(CurlHttpClient::kConnectTimeout, 1500ms);
-    EXPECT_EQ(client.Open(server.Address("/silent")), nullptr);
+    CurlHttpClient client({.stall = 1500ms});
+    EXPECT_EQ(client.Open(server.Address("/silent"), nullptr), nullptr);
 
-    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/stalls"));
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/stalls"), nullptr);
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->Status(), 200u);
     int64_t last = 0;
     EXPECT_EQ(ReadAll(*response, 100, last), std::string(10, 's'));
     EXPECT_EQ(last, -1);
+}
+
+// A server that sends a byte now and then never stalls; the whole transfer still has a bound.
+TEST(CurlHttpClient, ATrickleEndsWhenTheTransferTimeRunsOut) {
+    LoopbackServer server;
+    server.Trickle("/trickle", 100000, 50ms);
+    CurlHttpClient client({.stall = 1000ms, .transfer = 1500ms});
+    const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/trickle"), nullptr);
+    ASSERT_NE(response, nullptr);
+    int64_t last = 0;
+    EXPECT_TRUE(EndsWithin(8s, [&] { ReadAll(*response, 100, last); }));
+    EXPECT_EQ(last, -1);
+    server.Release();
+}
+
+// Cancelling gives up a request wherever it waits: for a free connection, in the headers, or
+// in the body.
+TEST(CurlHttpClient, CancelEndsARequestWhereverItWaits) {
+    LoopbackServer server;
+    server.Trickle("/trickle", 100000, 200ms);
+    HeaderTrickleServer headers;
+    CurlHttpClient client;
+
+    CancelFlag cancel{0};
+    std::thread canceller;
+    const auto cancelSoon = [&] {
+        cancel = 0;
+        canceller = std::thread([&cancel] {
+            std::this_thread::sleep_for(300ms);
+            cancel = 1;
+        });
+    };
+
+    cancelSoon();
+    std::unique_ptr<HttpResponse> inHeaders;
+    EXPECT_TRUE(EndsWithin(5s, [&] { inHeaders = client.Open(headers.Address(), &cancel); }));
+    EXPECT_EQ(inHeaders, nullptr);
+    canceller.join();
+
+    cancelSoon();
+    const std::unique_ptr<HttpResponse> inBody = client.Open(server.Address("/trickle"), &cancel);
+    ASSERT_NE(inBody, nullptr);
+    int64_t last = 0;
+    EXPECT_TRUE(EndsWithin(5s, [&] { ReadAll(*inBody, 100, last); }));
+    EXPECT_EQ(last, -1);
+    canceller.join();
+
+    // All connections to the server are taken by requests that do not end.
+    std::vector<std::unique_ptr<HttpResponse>> held;
+    for (int i = 0; i < CurlHttpClient::kConnectionsPerServer; ++i) {
+        held.push_back(client.Open(server.Address("/trickle"), nullptr));
+        ASSERT_NE(held.back(), nullptr);
+    }
+    cancelSoon();
+    std::unique_ptr<HttpResponse> waiting;
+    EXPECT_TRUE(
+        EndsWithin(5s, [&] { waiting = client.Open(server.Address("/trickle"), &cancel); }));
+    EXPECT_EQ(waiting, nullptr);
+    canceller.join();
+
+    // Already cancelled: nothing is sent.
+    EXPECT_EQ(client.Open(server.Address("/trickle"), &cancel), nullptr);
+    server.Release();
+}
+
+// A redirect is an answer like any other: the address that carries the key is never sent on.
+TEST(CurlHttpClient, RedirectsAreNotFollowed) {
+    LoopbackServer elsewhere;
+    std::atomic<int> reached{0};
+    elsewhere.Server().Get("/stolen", [&reached](const httplib::Request&, httplib::Response& res) {
+        ++reached;
+        res.set_content("{}", "application/json");
+    });
+    LoopbackServer server;
+    server.Server().Get("/moved", [&elsewhere](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(elsewhere.Address("/stolen").toStdString(), 302);
+    });
+    CurlHttpClient client;
+    const std::unique_ptr<HttpResponse> response =
+        client.Open(server.Address("/moved?apikey=secret"), nullptr);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->Status(), 302u);
+    int64_t last = 0;
+    ReadAll(*response, 100, last);
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(reached, 0);
 }
 
 TEST(CurlHttpClient, UnusableAddressesGiveNoResponse) {
@@ -209,10 +377,12 @@ TEST(CurlHttpClient, UnusableAddressesGiveNoResponse) {
     const QString refused = QStringLiteral("http://127.0.0.1:%1/x").arg(ntohs(address.sin_port));
 
     CurlHttpClient client;
+    // Beyond the length libcurl takes: a key of millions of characters, say.
+    const QString tooLong = QStringLiteral("http://127.0.0.1:1/x?apikey=") + QString(9000000, u'k');
     for (const QString& unusable :
          {refused, QStringLiteral("not an address"), QStringLiteral("file:///etc/hostname"),
-          QStringLiteral("http:///no-host")}) {
-        EXPECT_EQ(client.Open(unusable), nullptr) << unusable.toStdString();
+          QStringLiteral("http:///no-host"), tooLong}) {
+        EXPECT_EQ(client.Open(unusable, nullptr), nullptr) << unusable.left(40).toStdString();
     }
     close(refusing);
 }
@@ -237,7 +407,7 @@ TEST(CurlHttpClient, AtMost36ConnectionsPerServer) {
     CurlHttpClient client;
     std::vector<std::unique_ptr<HttpResponse>> held;
     for (int i = 0; i < CurlHttpClient::kConnectionsPerServer; ++i) {
-        held.push_back(client.Open(busy.Address("/hold")));
+        held.push_back(client.Open(busy.Address("/hold"), nullptr));
         ASSERT_NE(held.back(), nullptr);
     }
     EXPECT_EQ(arrived, CurlHttpClient::kConnectionsPerServer);
@@ -245,11 +415,11 @@ TEST(CurlHttpClient, AtMost36ConnectionsPerServer) {
     std::atomic<bool> opened{false};
     std::unique_ptr<HttpResponse> waiting;
     std::thread waiter([&] {
-        waiting = client.Open(busy.Address("/hold"));
+        waiting = client.Open(busy.Address("/hold"), nullptr);
         opened = true;
     });
     // Another server is not held up by the busy one.
-    const std::unique_ptr<HttpResponse> elsewhere = client.Open(other.Address("/hold"));
+    const std::unique_ptr<HttpResponse> elsewhere = client.Open(other.Address("/hold"), nullptr);
     EXPECT_NE(elsewhere, nullptr);
     std::this_thread::sleep_for(300ms);
     EXPECT_FALSE(opened);

@@ -17,6 +17,30 @@ Json::Value Parsed(const std::string& text) {
     return root;
 }
 
+TEST(JsonText, ReadsTheFirstValueLikeThePlainReaderAndNeverThrows) {
+    Json::Value root;
+    for (const char* good : {R"({"status":"nok"})", "[1,2]\r\n", R"({"status":"nok"} x)",
+                             "// note\n{\"status\": /* why */ \"nok\"}", R"({"status":"nok"}{)"}) {
+        EXPECT_TRUE(ParseJson(good, root)) << good;
+        EXPECT_TRUE(root.isArray() || root["status"].asString() == "nok") << good;
+    }
+    const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+    const std::string deepObject = [] {
+        std::string text;
+        for (int i = 0; i < 5000; ++i) {
+            text += R"({"a":)";
+        }
+        return text + "1" + std::string(5000, '}');
+    }();
+    for (const std::string& bad : {std::string(), std::string("   "), std::string("<html></html>"),
+                                   std::string("{\"a\":"), deep, deepObject}) {
+        bool parsed = true;
+        EXPECT_NO_THROW(parsed = ParseJson(bad, root)) << bad.substr(0, 20);
+        EXPECT_FALSE(parsed) << bad.substr(0, 20);
+        EXPECT_TRUE(root.isNull());
+    }
+}
+
 // One document value and what each conversion makes of it.
 struct Conversion {
     const char* json;

@@ -34,7 +34,7 @@ protected:
     }
 
     Sandbox sandbox_;
-    CurlHttpClient http_{10s, 1s};
+    CurlHttpClient http_{{.stall = 1s}};
     SettingsStore settings_;
     std::atomic<int32_t> stop_{0};
 };
@@ -94,7 +94,8 @@ TEST_F(RequestSandboxTest, NamesWithBlanksAndSlashesArriveWhole) {
         EXPECT_TRUE(RequestListRowProfile(http_, settings_, stop_, row, {}, answer)) << name;
 
         QString page;
-        ASSERT_TRUE(DownloadProfilePage(http_, row.realmName, row.characterName, page)) << name;
+        ASSERT_TRUE(DownloadProfilePage(http_, row.realmName, row.characterName, page, nullptr))
+            << name;
         FoundCounters found;
         EXPECT_TRUE(ReadProfilePage(page, row, found)) << name;
         EXPECT_EQ(row.level, QStringLiteral("110")) << name;
@@ -107,12 +108,38 @@ TEST_F(RequestSandboxTest, NamesWithBlanksAndSlashesArriveWhole) {
 
 TEST_F(RequestSandboxTest, AnUnknownCharactersPageIsTheErrorPage) {
     QString page;
-    ASSERT_TRUE(
-        DownloadProfilePage(http_, QStringLiteral("가로나"), QStringLiteral("없는캐릭터"), page));
+    ASSERT_TRUE(DownloadProfilePage(http_, QStringLiteral("가로나"), QStringLiteral("없는캐릭터"),
+                                    page, nullptr));
     CharacterRow row;
     FoundCounters found;
     EXPECT_FALSE(ReadProfilePage(page, row, found));
     EXPECT_EQ(found.characters, 0);
+}
+
+// "." and ".." stay names: collapsed as dot segments they would ask for another page (found
+// on every realm) or send the key to another path.
+TEST_F(RequestSandboxTest, DotNamesStayInTheirSegment) {
+    for (const char* name : {".", ".."}) {
+        SCOPED_TRACE(name);
+        sandbox_.ClearRequests();
+        QString page;
+        ASSERT_TRUE(DownloadProfilePage(http_, QStringLiteral("가로나"), QString::fromUtf8(name),
+                                        page, nullptr));
+        CharacterRow row;
+        FoundCounters found;
+        EXPECT_FALSE(ReadProfilePage(page, row, found));
+
+        CharacterRow realm = Korean(name, "서리불꽃");
+        std::string answer;
+        EXPECT_FALSE(RequestListRowProfile(http_, settings_, stop_, realm, {}, answer));
+        EXPECT_EQ(realm.artifactLevel, QStringLiteral("! NOK"));
+
+        const std::vector<SandboxRequest> requests = sandbox_.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].path,
+                  "/site/kr/wow/ko/character/가로나/" + std::string(name) + "/advanced");
+        EXPECT_EQ(requests[1].path, "/api/kr/wow/character/" + std::string(name) + "/서리불꽃");
+    }
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ class ReadSizeRecorder : public HttpClient {
 public:
     explicit ReadSizeRecorder(HttpClient& inner) : inner_(inner) {}
 
-    std::unique_ptr<HttpResponse> Open(const QString& address) override {
-        std::unique_ptr<HttpResponse> response = inner_.Open(address);
+    std::unique_ptr<HttpResponse> Open(const QString& address, const CancelFlag* cancel) override {
+        std::unique_ptr<HttpResponse> response = inner_.Open(address, cancel);
         if (!response) {
             return response;
         }
@@ -287,7 +287,13 @@ TEST_F(ServiceRequestTest, Verdicts) {
          "응답 : 404, 요청 오류, 요청한 URL을 찾을 수 없습니다.", "", "", "! ERR1", false, false},
         {"503 with a document", ScriptedHttpClient::Body(ok, 503),
          "응답 : 503, 서버 오류, 서버 용량에 도달.", "", "", "", false, true},
-        {"no response", noResponse, "", "", "", "", false, false},
+        {"nok followed by other text", ScriptedHttpClient::Body(nok + " x"),
+         "서버로 부터 NOT OK 응답을 수신했습니다.", "! NOK", "", "! NOK", false, false},
+        {"nested beyond the reader's limit",
+         ScriptedHttpClient::Body(QByteArray(1001, '[') + QByteArray(1001, ']')), "json 분석 실패",
+         "! ERR1", "", "! ERR1", false, false},
+        // A connection that cannot be made fails like any transfer.
+        {"no response", noResponse, "", "", "OpenURL Exception Error!", "", false, false},
         {"failed read", readFails, "캐릭터 정보 다운로드중 : 0 Bytes", "",
          "OpenURL Exception Error!", "", false, false},
     };

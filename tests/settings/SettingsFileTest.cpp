@@ -9,16 +9,34 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 namespace {
 
+using LoadResult = SettingsFile::LoadResult;
+
 QByteArray Cp949(const char* utf8) {
-    return LegacyCodePage::Encode(QString::fromUtf8(utf8));
+    return LegacyCodePage::Encode(QString::fromUtf8(utf8)).value();
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Saves a file holding the key "old-key" and returns its bytes.
+QByteArray SaveOldKey() {
+    Settings old;
+    old.apiKey = QStringLiteral("old-key");
+    EXPECT_TRUE(SettingsFile::Save(SettingsFile::DefaultPath(), old));
+    return Contents(SettingsFile::DefaultPath());
 }
 
 // Whether the process holds a file below the folder open (named or not yet linked).
@@ -34,7 +52,7 @@ bool HasFileOpenIn(pid_t pid, const QString& folder) {
 
 Settings Loaded(const QByteArray& bytes) {
     Settings settings;
-    SettingsFile::Decode(bytes, settings);
+    EXPECT_TRUE(SettingsFile::Decode(bytes, settings));
     return settings;
 }
 
@@ -49,7 +67,7 @@ TEST(SettingsFile, WritesTenLinesInKeyOrderInCodePage949) {
         "ONLY_1_REALM=0\r\nQUICK_SEARCH=0\r\nREGION=Korea\r\n"
         "LOCALE=ko_KR\r\nREALM=\xBE\xC6\xC1\xEE\xBB\xFE\xB6\xF3\r\n"
         "SLUG=azshara\r\n";
-    EXPECT_EQ(SettingsFile::Encode(settings), expected);
+    EXPECT_EQ(SettingsFile::Encode(settings).value(), expected);
 }
 
 TEST(SettingsFile, OnlyOneIsWrittenAsOn) {
@@ -57,7 +75,7 @@ TEST(SettingsFile, OnlyOneIsWrittenAsOn) {
     settings.onlyMaxLevel = 2;
     settings.checkKeystone = -1;
     settings.quickSearch = 1;
-    const QByteArray bytes = SettingsFile::Encode(settings);
+    const QByteArray bytes = SettingsFile::Encode(settings).value();
     EXPECT_THAT(bytes.toStdString(), testing::HasSubstr("ONLY_MAXLEVEL=0\r\n"));
     EXPECT_THAT(bytes.toStdString(), testing::HasSubstr("CHECK_KEYSTONE=0\r\n"));
     EXPECT_THAT(bytes.toStdString(), testing::HasSubstr("QUICK_SEARCH=1\r\n"));
@@ -81,14 +99,14 @@ TEST(SettingsFile, KoreanTextBeyondEucKrSurvivesARoundTrip) {
     EXPECT_THAT(file.readAll().toStdString(), testing::HasSubstr("REALM=\x8C\x63"));
 
     Settings loaded;
-    EXPECT_TRUE(SettingsFile::Load(SettingsFile::DefaultPath(), loaded));
+    EXPECT_EQ(SettingsFile::Load(SettingsFile::DefaultPath(), loaded), LoadResult::Loaded);
     EXPECT_EQ(loaded, saved);
 }
 
 TEST(SettingsFile, MissingFileLeavesTheDefaults) {
     TempHome home;
     Settings settings;
-    EXPECT_FALSE(SettingsFile::Load(SettingsFile::DefaultPath(), settings));
+    EXPECT_EQ(SettingsFile::Load(SettingsFile::DefaultPath(), settings), LoadResult::Missing);
     EXPECT_EQ(settings, Settings{});
     EXPECT_EQ(settings.onlyMaxLevel, 1);
     EXPECT_EQ(settings.checkKeystone, 1);
@@ -144,13 +162,8 @@ TEST(SettingsFile, SavedFileIsReadableByItsOwnerOnly) {
 // A save killed halfway leaves the previous file as it was.
 TEST(SettingsFile, CrashMidSaveLeavesTheOldFileWhole) {
     TempHome home;
-    Settings old;
-    old.apiKey = QStringLiteral("old-key");
-    ASSERT_TRUE(SettingsFile::Save(SettingsFile::DefaultPath(), old));
+    const QByteArray before = SaveOldKey();
     QFile original(SettingsFile::DefaultPath());
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    const QByteArray before = original.readAll();
-    original.close();
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -178,8 +191,113 @@ TEST(SettingsFile, CrashMidSaveLeavesTheOldFileWhole) {
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
     Settings loaded;
-    ASSERT_TRUE(SettingsFile::Load(SettingsFile::DefaultPath(), loaded));
+    ASSERT_EQ(SettingsFile::Load(SettingsFile::DefaultPath(), loaded), LoadResult::Loaded);
     EXPECT_EQ(loaded.apiKey, QStringLiteral("old-key"));
+}
+
+// A disk that takes no more bytes (here: a file size limit of 16 bytes) fails the save and
+// leaves the previous file, API key included.
+TEST(SettingsFile, AFullDiskLeavesTheOldFile) {
+    TempHome home;
+    const QByteArray before = SaveOldKey();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Settings other;
+        other.apiKey = QStringLiteral("a key long enough to pass the limit");
+        _exit(SettingsFile::Save(SettingsFile::DefaultPath(), other) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
+    EXPECT_EQ(Contents(SettingsFile::DefaultPath()), before);
+    EXPECT_EQ(QDir(home.FilePath(QStringLiteral("DATA"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("Lumenrook.ini")})
+        << "no temporary file stays behind";
+}
+
+// A settings file that is there but cannot be read leaves the defaults in memory, and the
+// program never writes those defaults over it.
+TEST(SettingsFile, AFileThatCannotBeReadIsNeverSavedOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        bool byPermission = false;
+    };
+    const std::vector<Case> cases{
+        {"a named pipe", [](const QString& path) { mkfifo(QFile::encodeName(path), 0600); }},
+        {"a link to an endless device",
+         [](const QString& path) { QFile::link(QStringLiteral("/dev/zero"), path); }},
+        {"a folder", [](const QString& path) { QDir().mkpath(path); }},
+        {"a file beyond the limit",
+         [](const QString& path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.write("APIKEY=kept\r\n" + QByteArray(SettingsFile::kLongestFile, ' ') + "\r\n");
+         }},
+        {"a file without read permission",
+         [](const QString& path) {
+             SaveOldKey();
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString path = SettingsFile::DefaultPath();
+        QDir().mkpath(home.FilePath(QStringLiteral("DATA")));
+        c.make(path);
+        if (c.byPermission && geteuid() == 0) {
+            continue;  // the superuser reads what its permissions forbid
+        }
+        const QFileInfo before(path);
+        const QByteArray bytesBefore = before.isFile() ? Contents(path) : QByteArray();
+
+        SettingsStore store;
+        SettingsFile::LoadRecord(store);  // must return, whatever the path holds
+        EXPECT_EQ(store.Snapshot(), Settings{});
+        EXPECT_FALSE(SettingsFile::SaveRecord(store));
+
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isFile(), before.isFile());
+        EXPECT_EQ(after.isDir(), before.isDir());
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        if (after.isFile() && !after.isSymLink()) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            EXPECT_EQ(Contents(path), bytesBefore);
+        }
+    }
+}
+
+TEST(SettingsFile, AMissingFileIsCreatedByTheFirstSave) {
+    TempHome home;
+    SettingsStore store;
+    SettingsFile::LoadRecord(store);
+    store.Update([](Settings& s) { s.apiKey = QStringLiteral("new"); });
+    EXPECT_TRUE(SettingsFile::SaveRecord(store));
+    Settings loaded;
+    EXPECT_EQ(SettingsFile::Load(SettingsFile::DefaultPath(), loaded), LoadResult::Loaded);
+    EXPECT_EQ(loaded.apiKey, QStringLiteral("new"));
+}
+
+// Without the Korean code page nothing is read or written, rather than garbled.
+TEST(SettingsFile, WithoutTheCodePageTheFileStaysAsItIs) {
+    TempHome home;
+    const QByteArray before = SaveOldKey();
+    LegacyCodePage::SetConverterName("no-such-code-page");
+    Settings settings;
+    const LoadResult loaded = SettingsFile::Load(SettingsFile::DefaultPath(), settings);
+    const bool saved = SettingsFile::Save(SettingsFile::DefaultPath(), Settings{});
+    LegacyCodePage::SetConverterName("windows-949");
+    EXPECT_EQ(loaded, LoadResult::Unreadable);
+    EXPECT_TRUE(settings.apiKey.isEmpty());
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Contents(SettingsFile::DefaultPath()), before);
 }
 
 }  // namespace

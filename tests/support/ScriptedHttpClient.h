@@ -52,7 +52,8 @@ public:
         return opened_;
     }
 
-    std::unique_ptr<HttpResponse> Open(const QString& address) override {
+    // A cancelled request opens nothing and fails its reads, as the real client's does.
+    std::unique_ptr<HttpResponse> Open(const QString& address, const CancelFlag* cancel) override {
         Answer answer;
         {
             std::lock_guard lock(mutex_);
@@ -63,17 +64,17 @@ public:
             answer = answers_[std::min(next_, answers_.size() - 1)];
             ++next_;
         }
-        if (!answer.opens) {
+        if (!answer.opens || (cancel != nullptr && *cancel != 0)) {
             return nullptr;
         }
-        return std::make_unique<Response>(std::move(answer), onRead_);
+        return std::make_unique<Response>(std::move(answer), onRead_, cancel);
     }
 
 private:
     class Response : public HttpResponse {
     public:
-        Response(Answer answer, std::function<void(int)> onRead)
-            : answer_(std::move(answer)), onRead_(std::move(onRead)) {}
+        Response(Answer answer, std::function<void(int)> onRead, const CancelFlag* cancel)
+            : answer_(std::move(answer)), onRead_(std::move(onRead)), cancel_(cancel) {}
 
         uint32_t Status() const override { return answer_.status; }
 
@@ -82,6 +83,9 @@ private:
                 onRead_(reads_);
             }
             ++reads_;
+            if (cancel_ != nullptr && *cancel_ != 0) {
+                return -1;
+            }
             while (step_ < answer_.reads.size()) {
                 Step& step = answer_.reads[step_];
                 if (step.fails) {
@@ -104,6 +108,7 @@ private:
     private:
         Answer answer_;
         std::function<void(int)> onRead_;
+        const CancelFlag* cancel_;
         size_t step_ = 0;
         int64_t offset_ = 0;
         int reads_ = 0;

@@ -62,11 +62,13 @@ protected:
 
 TEST_F(FillRowFromProfileTest, UnparsableAnswerLeavesTheRowAlone) {
     UseSettings(true, true);
-    for (const char* answer : {"", "not json", R"({"level":110)", R"({"level":110} {})",
-                               "<html><body>404</body></html>"}) {
+    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+    for (const std::string& answer :
+         {std::string(), std::string("not json"), std::string(R"({"level":110)"),
+          std::string("<html><body>404</body></html>"), deep}) {
         CharacterRow row = Earlier();
-        EXPECT_FALSE(Fill(answer, row)) << answer;
-        EXPECT_EQ(row, Earlier()) << answer;
+        EXPECT_FALSE(Fill(answer, row)) << answer.substr(0, 30);
+        EXPECT_EQ(row, Earlier()) << answer.substr(0, 30);
     }
 }
 
