@@ -13,14 +13,23 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <latch>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -433,6 +442,11 @@ TEST_F(SandboxTest, FaultsReplaceTheAnswer) {
             EXPECT_EQ(document[member].asString(), value);
         };
     };
+    const auto nestedTo = [](size_t levels) {
+        return [levels](const std::string& body) {
+            EXPECT_EQ(body, std::string(levels, '[') + std::string(levels, ']'));
+        };
+    };
     const std::vector<Case> cases{
         {"status:503", 503, parsesTo("name", name)},
         {"nok", 404, parsesTo("status", "nok")},
@@ -452,6 +466,10 @@ TEST_F(SandboxTest, FaultsReplaceTheAnswer) {
              // Still a whole document: only a reader that stops at its buffer rejects it.
              parsesTo("name", name)(body);
          }},
+        {"deep", 200, nestedTo(2000)},
+        {"deep:3", 200, nestedTo(3)},
+        // Only pages have the fields it pads.
+        {"longfield", 200, parsesTo("name", name)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -479,28 +497,45 @@ TEST_F(SandboxTest, FaultsReplaceTheAnswer) {
     const httplib::Result untouched = Get(ProfilePath(other, "items"));
     ASSERT_TRUE(untouched);
     EXPECT_EQ(untouched->status, 200);
+
+    // A deep answer is JSON with success even where the route had an error page.
+    sandbox_.ClearFaults();
+    sandbox_.AddFault(*ParseFaultRule("path:/site/=deep:2"));
+    const httplib::Result deep = Get(PagePath(population_.RealmName(character), "NoSuchCharacter"));
+    ASSERT_TRUE(deep);
+    EXPECT_EQ(deep->status, 200);
+    EXPECT_THAT(deep->get_header_value("Content-Type"), HasSubstr("application/json"));
+    EXPECT_EQ(deep->body, "[[]]");
 }
 
-// Gets a path, keeping what arrived of the body and the length the server announced.
+// Gets a path, keeping what arrived of the body, in how many reads, and the length the server
+// announced (0 when it announced none). The client closes once it holds enough.
 struct PartialGet {
     httplib::Error error = httplib::Error::Success;
     std::string received;
+    int reads = 0;
     size_t announced = 0;
     std::chrono::milliseconds elapsed{};
 };
 
-PartialGet GetPartly(httplib::Client client, const std::string& path) {
+PartialGet GetPartly(
+    httplib::Client client, const std::string& path, size_t enough = std::string::npos,
+    const std::function<void()>& onHeaders = [] {}) {
     PartialGet result;
     const auto start = std::chrono::steady_clock::now();
     const httplib::Result answer = client.Get(
         path,
         [&](const httplib::Response& response) {
-            result.announced = std::stoul(response.get_header_value("Content-Length"));
+            if (response.has_header("Content-Length")) {
+                result.announced = std::stoul(response.get_header_value("Content-Length"));
+            }
+            onHeaders();
             return true;
         },
         [&](const char* data, size_t length) {
             result.received.append(data, length);
-            return true;
+            ++result.reads;
+            return result.received.size() < enough;
         });
     result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
@@ -538,6 +573,127 @@ TEST_F(SandboxTest, StalledAndDroppedBodiesEndHalfway) {
     EXPECT_NE(dropped.error, httplib::Error::Success);
     EXPECT_GT(dropped.announced, 0u);
     EXPECT_EQ(dropped.received.size(), dropped.announced / 2);
+}
+
+TEST_F(SandboxTest, TrickledBodiesArriveWholeOneByteAtATime) {
+    const std::string path = "/api/kr/wow/character/NoSuchRealm/x?fields=items&apikey=key";
+    const httplib::Result usual = Get(path);
+    ASSERT_TRUE(usual);
+    sandbox_.AddFault(*ParseFaultRule("path:/NoSuchRealm/=trickle:5"));
+    const PartialGet trickled = GetPartly(Client(), path);
+    EXPECT_EQ(trickled.error, httplib::Error::Success);
+    EXPECT_EQ(trickled.announced, usual->body.size());
+    EXPECT_EQ(trickled.received, usual->body);
+    EXPECT_GT(trickled.reads, 10) << "of " << usual->body.size() << " bytes";
+}
+
+TEST_F(SandboxTest, StopEndsTrickledAndEndlessBodies) {
+    // At the default pace the notice page would trickle for minutes.
+    for (const char* rule : {"path:/notice=trickle", "path:/notice=endless"}) {
+        SCOPED_TRACE(rule);
+        sandbox_.ClearFaults();
+        sandbox_.AddFault(*ParseFaultRule(rule));
+        std::promise<void> headers;
+        PartialGet cut;
+        std::thread client([&] {
+            cut = GetPartly(Client(60000), "/notice", std::string::npos,
+                            [&] { headers.set_value(); });
+        });
+        EXPECT_EQ(headers.get_future().wait_for(std::chrono::seconds(10)),
+                  std::future_status::ready);
+        const auto start = std::chrono::steady_clock::now();
+        sandbox_.Stop();
+        const auto stopping = std::chrono::steady_clock::now() - start;
+        client.join();
+        EXPECT_LT(stopping, std::chrono::seconds(5));
+        EXPECT_NE(cut.error, httplib::Error::Success);
+        port_ = sandbox_.Start();
+        ASSERT_GT(port_, 0) << sandbox_.Error();
+    }
+}
+
+TEST_F(SandboxTest, EndlessBodiesGoOnUntilTheClientCloses) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
+    const std::string name = character["name"].asString();
+    constexpr size_t kEnough = 8 << 20;
+    struct Case {
+        std::string path;
+        // What follows the usual body, up to the padding lines.
+        std::string opening;
+        char fill;
+    };
+    for (const Case& c : std::vector<Case>{
+             {PagePath(population_.RealmName(character), name), "\n<!--\n", 'x'},
+             {ProfilePath(character, "items"), "\n", ' '},
+         }) {
+        SCOPED_TRACE(c.path);
+        sandbox_.ClearFaults();
+        const httplib::Result usual = Get(c.path);
+        ASSERT_TRUE(usual);
+        sandbox_.AddFault(*ParseFaultRule("name:" + name + "=endless"));
+
+        const PartialGet endless = GetPartly(Client(), c.path, kEnough);
+        EXPECT_EQ(endless.error, httplib::Error::Canceled)
+            << "the body ended before the client closed";
+        EXPECT_EQ(endless.announced, 0u);
+        ASSERT_GE(endless.received.size(), kEnough);
+        ASSERT_EQ(endless.received.substr(0, usual->body.size() + c.opening.size()),
+                  usual->body + c.opening);
+        const std::string padding = endless.received.substr(usual->body.size() + c.opening.size());
+        const std::string line = std::string(99, c.fill) + "\n";
+        for (size_t at = 0; at + line.size() <= padding.size(); at += line.size()) {
+            ASSERT_EQ(padding.compare(at, line.size(), line), 0) << "at " << at;
+        }
+    }
+
+    // What has arrived of a document is still that document.
+    const PartialGet document = GetPartly(Client(), ProfilePath(character, "items"), 1 << 20);
+    Json::Value root;
+    ASSERT_TRUE(ParsesAsJson(document.received, root));
+    EXPECT_EQ(root["name"].asString(), name);
+}
+
+TEST_F(SandboxTest, LongFieldsRunOnWhileTheLevelStays) {
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
+    const std::string name = character["name"].asString();
+    const std::string path = PagePath(population_.RealmName(character), name);
+    const httplib::Result usual = Get(path);
+    ASSERT_TRUE(usual);
+    const std::string lastUpdate = ReadJson("page-markers.json")["lastUpdate"].asString();
+    const std::vector<std::pair<std::string, std::string>> fields{
+        {"class=\"race\">", "</a>"},
+        {"class=\"spec tip\">", "</a>"},
+        {"class=\"class\">", "</a>"},
+        {lastUpdate, "\n"},
+    };
+    for (const auto& [rule, letters] : std::vector<std::pair<std::string, size_t>>{
+             {"longfield:50", 50}, {"longfield", 1000000}}) {
+        SCOPED_TRACE(rule);
+        sandbox_.ClearFaults();
+        sandbox_.AddFault(*ParseFaultRule("name:" + name + "=" + rule));
+        const httplib::Result page = Get(path);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->status, 200);
+        EXPECT_THAT(page->body, HasSubstr("<span class=\"level\"><strong>110</strong>"));
+        std::string padding;
+        for (size_t i = 0; i < letters; ++i) {
+            padding += "가";
+        }
+        // Each field ends in the padding; without it the page is the usual one, every other
+        // marker included.
+        std::string restored = page->body;
+        for (const auto& [open, close] : fields) {
+            const size_t end = restored.find(close, restored.find(open) + open.size());
+            ASSERT_NE(end, std::string::npos) << open;
+            ASSERT_GE(end, padding.size());
+            ASSERT_TRUE(restored.compare(end - padding.size(), padding.size(), padding) == 0)
+                << open;
+            restored.erase(end - padding.size(), padding.size());
+        }
+        EXPECT_TRUE(restored == usual->body);
+    }
 }
 
 TEST_F(SandboxTest, LatencyDelaysTheAnswers) {
@@ -588,6 +744,86 @@ TEST_F(SandboxTest, PicturesNoticeAndLinkPages) {
     EXPECT_THAT(link->body, Not(HasSubstr("<b>")));
 }
 
+// One request over a plain socket that asks the server to close first, read to its end. The
+// connection is opened once every other client waiting on the latch is ready too.
+struct RawExchange {
+    bool connected = false;
+    std::chrono::milliseconds connecting{};
+    std::string answer;
+};
+
+RawExchange ExchangeRaw(int port, std::latch* together = nullptr) {
+    RawExchange result;
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    const timeval patience{10, 0};
+    ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (together != nullptr) {
+        together->arrive_and_wait();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    result.connected =
+        ::connect(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    result.connecting = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const std::string request =
+        "GET /notice HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    if (result.connected && ::send(sock, request.data(), request.size(), MSG_NOSIGNAL) ==
+                                static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::recv(sock, buffer, sizeof buffer, 0)) > 0) {
+            result.answer.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(sock);
+    return result;
+}
+
+TEST_F(SandboxTest, TakesABurstOfConnectionsWithoutALostOne) {
+    // A connection the listening queue has no room for loses its SYN, and the client only
+    // tries again after a second: that jump is what this looks for.
+    constexpr int kClients = 64;
+    std::latch together(kClients);
+    std::vector<RawExchange> exchanges(kClients);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back(
+            [&, i] { exchanges[static_cast<size_t>(i)] = ExchangeRaw(port_, &together); });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    for (int i = 0; i < kClients; ++i) {
+        const RawExchange& exchange = exchanges[static_cast<size_t>(i)];
+        EXPECT_TRUE(exchange.connected) << i;
+        EXPECT_LT(exchange.connecting, std::chrono::milliseconds(700)) << i;
+        EXPECT_THAT(exchange.answer, testing::StartsWith("HTTP/1.1 200")) << i;
+    }
+}
+
+TEST_F(SandboxTest, ATakenPortIsAnError) {
+    Sandbox second;
+    EXPECT_EQ(second.Start(port_), -1);
+    EXPECT_THAT(second.Error(), HasSubstr("in use"));
+    const httplib::Result answer = Get("/notice");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+}
+
+TEST_F(SandboxTest, RestartsOnItsPortWhileClosedConnectionsLinger) {
+    // The server closes first, so its side of the connection waits out TIME_WAIT on the port.
+    ASSERT_THAT(ExchangeRaw(port_).answer, testing::StartsWith("HTTP/1.1 200"));
+    sandbox_.Stop();
+    ASSERT_EQ(sandbox_.Start(port_), port_) << sandbox_.Error();
+    const httplib::Result answer = Get("/notice");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+}
+
 TEST(SandboxFaultRule, ReadsTheCommandLineForm) {
     struct Case {
         const char* text;
@@ -596,20 +832,35 @@ TEST(SandboxFaultRule, ReadsTheCommandLineForm) {
         SandboxFaultKind kind;
         int status;
         int ms;
+        int count;
     };
     for (const Case& c : std::vector<Case>{
              {"name:Shadowstep=nok", SandboxFaultMatch::CharacterName, "Shadowstep",
-              SandboxFaultKind::Nok, 0, 0},
+              SandboxFaultKind::Nok, 0, 0, 0},
              {"path:/wow/realm/status=status:503", SandboxFaultMatch::PathPart, "/wow/realm/status",
-              SandboxFaultKind::Status, 503, 0},
+              SandboxFaultKind::Status, 503, 0, 0},
              {"path:/site/=stall:2500", SandboxFaultMatch::PathPart, "/site/",
-              SandboxFaultKind::Stall, 0, 2500},
+              SandboxFaultKind::Stall, 0, 2500, 0},
              {"path:/site/=stall", SandboxFaultMatch::PathPart, "/site/", SandboxFaultKind::Stall,
-              0, 0},
+              0, 0, 0},
              {"name:a=b=html:404", SandboxFaultMatch::CharacterName, "a=b",
-              SandboxFaultKind::HtmlPage, 404, 0},
+              SandboxFaultKind::HtmlPage, 404, 0, 0},
              {"path:/notice=latency:0", SandboxFaultMatch::PathPart, "/notice",
-              SandboxFaultKind::Latency, 0, 0},
+              SandboxFaultKind::Latency, 0, 0, 0},
+             {"path:/x=trickle", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::Trickle, 0, 0,
+              0},
+             {"path:/x=trickle:5", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::Trickle, 0,
+              5, 0},
+             {"path:/x=deep", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::Deep, 0, 0, 0},
+             {"path:/x=deep:3", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::Deep, 0, 0, 3},
+             {"path:/x=endless", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::Endless, 0, 0,
+              0},
+             {"path:/x=endless:503", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::Endless,
+              503, 0, 0},
+             {"name:x=longfield", SandboxFaultMatch::CharacterName, "x",
+              SandboxFaultKind::LongField, 0, 0, 0},
+             {"name:x=longfield:20", SandboxFaultMatch::CharacterName, "x",
+              SandboxFaultKind::LongField, 0, 0, 20},
          }) {
         SCOPED_TRACE(c.text);
         const std::optional<SandboxFaultRule> rule = ParseFaultRule(c.text);
@@ -619,10 +870,12 @@ TEST(SandboxFaultRule, ReadsTheCommandLineForm) {
         EXPECT_EQ(rule->fault.kind, c.kind);
         EXPECT_EQ(rule->fault.status, c.status);
         EXPECT_EQ(rule->fault.ms, c.ms);
+        EXPECT_EQ(rule->fault.count, c.count);
     }
-    for (const char* wrong :
-         {"nok", "user:x=nok", "name:x=status", "path:x=latency", "name:x=nok:abc",
-          "name:x=status:99", "path:=nok", "name:x=unknown", "name:x=stall:-1"}) {
+    for (const char* wrong : {"nok", "user:x=nok", "name:x=status", "path:x=latency",
+                              "name:x=nok:abc", "name:x=status:99", "path:=nok", "name:x=unknown",
+                              "name:x=stall:-1", "name:x=trickle:fast", "name:x=deep:0",
+                              "name:x=longfield:99999999", "name:x=endless:8"}) {
         EXPECT_FALSE(ParseFaultRule(wrong)) << wrong;
     }
 }

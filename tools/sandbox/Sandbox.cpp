@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <string_view>
 
@@ -20,6 +21,10 @@ constexpr const char* kAccountInactive =
 // The program opens up to 36 connections at once, and stalled or delayed answers hold their
 // thread for a while; the library's default of eight would queue the rest behind them.
 constexpr size_t kServerThreads = 48;
+
+// The library listens with a backlog of five; a burst of connections beyond that loses SYNs,
+// and each lost one costs its client a second before the resend.
+constexpr int kListenBacklog = 128;
 
 // Sites that the program only opens in the browser.
 constexpr std::array<std::string_view, 6> kLinkSites{"progress", "gear", "logs",
@@ -84,6 +89,24 @@ std::string Oversized(std::string body, bool json, int64_t size) {
     return body + "\n<!-- " + padding + " -->\n";
 }
 
+// How a body leaves: all at once, or over time for the kinds that play with the connection.
+enum class Delivery { Whole, Halfway, Trickle, Endless };
+
+// An endless body goes out in blocks of these lines, the same block again and again.
+constexpr size_t kPaddingLineChars = 100;
+constexpr size_t kPaddingBlockLines = 160;
+
+std::string PaddingBlock(char fill) {
+    std::string line(kPaddingLineChars - 1, fill);
+    line += '\n';
+    std::string block;
+    block.reserve(line.size() * kPaddingBlockLines);
+    for (size_t i = 0; i < kPaddingBlockLines; ++i) {
+        block += line;
+    }
+    return block;
+}
+
 }  // namespace
 
 QString Sandbox::BuiltInDataDir() {
@@ -132,11 +155,29 @@ int Sandbox::Start(int port) {
             Handle(request, response);
             return httplib::Server::HandlerResponse::Handled;
         });
+    // In place of the library's options, whose SO_REUSEPORT lets a second sandbox share a
+    // fixed port without a word. SO_REUSEADDR still takes a port left in TIME_WAIT. Only the
+    // bind below calls this.
+    socket_t listening = INVALID_SOCKET;
+    server->set_socket_options([&listening](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
     const std::string host = "127.0.0.1";
+    errno = 0;
     const int bound =
         port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
     if (bound <= 0) {
-        error_ = "cannot listen on " + host + ":" + std::to_string(port);
+        error_ = errno == EADDRINUSE
+                     ? "port " + std::to_string(port) + " is in use by another listener"
+                     : "cannot listen on " + host + ":" + std::to_string(port);
+        return -1;
+    }
+    // Linux takes a second listen() on a listening socket as its new backlog.
+    if (::listen(listening, kListenBacklog) != 0) {
+        error_ = "cannot widen the backlog of " + host + ":" + std::to_string(bound);
+        ::close(listening);
         return -1;
     }
     server_ = std::move(server);
@@ -271,6 +312,7 @@ Sandbox::Answer Sandbox::PageAnswer(const std::vector<std::string>& segments) co
     if (character != nullptr) {
         answer.status = 200;
         answer.body = data_.ProfilePage(*character);
+        answer.page = character;
     }
     return answer;
 }
@@ -343,8 +385,8 @@ void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
     int status = answer.status;
     std::string body = std::move(answer.body);
     std::string type = std::move(answer.contentType);
-    bool cut = false;
-    int silence = 0;
+    Delivery delivery = Delivery::Whole;
+    int ms = 0;  // Halfway: the silence before the close. Trickle: the time between two bytes.
     if (fault) {
         switch (fault->kind) {
             case SandboxFaultKind::Status:
@@ -374,11 +416,33 @@ void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
                 body = Oversized(std::move(body), type == kJson, options_.oversizeBytes);
                 break;
             case SandboxFaultKind::Stall:
-                cut = true;
-                silence = fault->ms > 0 ? fault->ms : options_.stallMs;
+                delivery = Delivery::Halfway;
+                ms = fault->ms > 0 ? fault->ms : options_.stallMs;
                 break;
             case SandboxFaultKind::Drop:
-                cut = true;
+                delivery = Delivery::Halfway;
+                break;
+            case SandboxFaultKind::Trickle:
+                delivery = Delivery::Trickle;
+                ms = fault->ms > 0 ? fault->ms : kTrickleMs;
+                break;
+            case SandboxFaultKind::Deep: {
+                const size_t levels =
+                    static_cast<size_t>(fault->count > 0 ? fault->count : kDeepLevels);
+                body = std::string(levels, '[') + std::string(levels, ']');
+                type = kJson;
+                status = 200;
+                break;
+            }
+            case SandboxFaultKind::Endless:
+                delivery = Delivery::Endless;
+                break;
+            case SandboxFaultKind::LongField:
+                if (answer.page != nullptr) {
+                    body = data_.ProfilePage(
+                        *answer.page,
+                        static_cast<size_t>(fault->count > 0 ? fault->count : kLongFieldChars));
+                }
                 break;
         }
         if (fault->status != 0) {
@@ -386,10 +450,24 @@ void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
         }
     }
     response.status = status;
-    if (!cut) {
-        response.set_content(body, type);
-        return;
+    switch (delivery) {
+        case Delivery::Whole:
+            response.set_content(body, type);
+            break;
+        case Delivery::Halfway:
+            SendHalfway(std::move(body), type, ms, response);
+            break;
+        case Delivery::Trickle:
+            SendTrickle(std::move(body), type, ms, response);
+            break;
+        case Delivery::Endless:
+            SendEndless(std::move(body), type, response);
+            break;
     }
+}
+
+void Sandbox::SendHalfway(std::string body, const std::string& type, int silence,
+                          httplib::Response& response) {
     // The length announced is the whole body's, so the client knows the answer is incomplete
     // when the connection goes quiet or closes after the first half.
     auto whole = std::make_shared<const std::string>(std::move(body));
@@ -404,10 +482,44 @@ void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
         });
 }
 
+void Sandbox::SendTrickle(std::string body, const std::string& type, int ms,
+                          httplib::Response& response) {
+    // The library sends the status line and headers before it asks for the first byte, and
+    // with no delay on the socket every byte leaves on its own.
+    auto whole = std::make_shared<const std::string>(std::move(body));
+    response.set_content_provider(
+        whole->size(), type, [this, whole, ms](size_t offset, size_t, httplib::DataSink& sink) {
+            Pause(ms);
+            return !Stopping() && sink.write(whole->data() + offset, 1);
+        });
+}
+
+void Sandbox::SendEndless(std::string body, const std::string& type, httplib::Response& response) {
+    // A JSON body goes on in blanks, so what has arrived is still one document; anything else
+    // in a comment that never closes. The same block goes out again and again, so the sandbox
+    // holds no more than one of it whatever the client takes.
+    const bool json = type == kJson;
+    auto head = std::make_shared<const std::string>(std::move(body) + (json ? "\n" : "\n<!--\n"));
+    auto block = std::make_shared<const std::string>(PaddingBlock(json ? ' ' : 'x'));
+    response.set_chunked_content_provider(
+        type, [this, head, block](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0 && !sink.write(head->data(), head->size())) {
+                return false;
+            }
+            // A write that fails means the client has gone.
+            return !Stopping() && sink.write(block->data(), block->size());
+        });
+}
+
 void Sandbox::Pause(int ms) {
     if (ms <= 0) {
         return;
     }
     std::unique_lock lock(stopMutex_);
     stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+bool Sandbox::Stopping() {
+    std::lock_guard lock(stopMutex_);
+    return stopping_;
 }

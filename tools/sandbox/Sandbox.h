@@ -90,6 +90,7 @@ private:
         std::string body;
         std::string contentType;
         std::string characterName;  // the decoded name a page or profile request asked for
+        const SandboxData::Character* page = nullptr;  // the character a profile page shows
     };
 
     void Handle(const httplib::Request& request, httplib::Response& response);
@@ -101,8 +102,15 @@ private:
     Answer NotFound() const;
     std::optional<SandboxFault> FaultFor(const std::string& path, const std::string& name) const;
     void Send(Answer answer, const std::optional<SandboxFault>& fault, httplib::Response& response);
+    // The first half of the body, then the close after the silence.
+    void SendHalfway(std::string body, const std::string& type, int silence,
+                     httplib::Response& response);
+    void SendTrickle(std::string body, const std::string& type, int ms,
+                     httplib::Response& response);
+    void SendEndless(std::string body, const std::string& type, httplib::Response& response);
     // Waits, unless the sandbox stops first.
     void Pause(int ms);
+    bool Stopping();
 
     SandboxOptions options_;
     SandboxData data_;

@@ -269,7 +269,7 @@ const SandboxData::Character* SandboxData::FindCharacter(const Realm& realm,
     return nullptr;
 }
 
-std::string SandboxData::ProfilePage(const Character& character) const {
+std::string SandboxData::ProfilePage(const Character& character, size_t padding) const {
     const Json::Value& entry = character.entry;
     const Realm& realm = realms_[character.realm];
     const std::string classId = std::to_string(entry["class"].asInt());
@@ -277,6 +277,11 @@ std::string SandboxData::ProfilePage(const Character& character) const {
     const Json::Value& kind = tables_["classes"][classId];
     const QDateTime updated = QDateTime::fromMSecsSinceEpoch(entry["lastModified"].asInt64(),
                                                              Qt::OffsetFromUTC, 9 * 3600);
+    std::string letters;
+    letters.reserve(padding * 3);
+    for (size_t i = 0; i < padding; ++i) {
+        letters += "가";
+    }
     const std::map<std::string, std::string> values{
         {"name", HtmlEscaped(character.name)},
         {"realm", HtmlEscaped(realm.name)},
@@ -285,11 +290,12 @@ std::string SandboxData::ProfilePage(const Character& character) const {
         {"classId", classId},
         {"raceId", raceId},
         {"level", std::to_string(entry["level"].asInt())},
-        {"race", HtmlEscaped(tables_["races"][raceId].asString())},
-        {"spec", HtmlEscaped(kind["specs"][entry["spec"].asUInt()]["name"].asString())},
-        {"class", HtmlEscaped(kind["name"].asString())},
+        {"race", HtmlEscaped(tables_["races"][raceId].asString()) + letters},
+        {"spec", HtmlEscaped(kind["specs"][entry["spec"].asUInt()]["name"].asString()) + letters},
+        {"class", HtmlEscaped(kind["name"].asString()) + letters},
         {"achievementPoints", std::to_string(entry["achievementPoints"].asInt())},
-        {"lastUpdated", updated.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString()},
+        {"lastUpdated",
+         updated.toString(QStringLiteral("yyyy-MM-dd HH:mm")).toStdString() + letters},
         {"equipped", std::to_string(entry["averageItemLevelEquipped"].asInt())},
         {"best", std::to_string(entry["averageItemLevel"].asInt())},
         {"bosses", PageBosses(character)},

@@ -44,7 +44,9 @@ public:
     const Character* FindCharacter(const Realm& realm, std::string_view name) const;
 
     // The Korean profile page of a character, with every marker the page reader looks for.
-    std::string ProfilePage(const Character& character) const;
+    // padding: Hangul letters added to the race, specialisation, class and last-update texts,
+    // for a page whose fields run on far beyond any real one.
+    std::string ProfilePage(const Character& character, size_t padding = 0) const;
 
     // The page the profile site sends for a character it does not know.
     const std::string& ErrorPage() const { return errorPage_; }

@@ -5,30 +5,46 @@
 
 namespace {
 
-enum class Number { None, Status, Ms };
+// An hour is far beyond any client's time-out; more is a typo.
+constexpr int kLongestMs = 3600 * 1000;
+
+// Far beyond any buffer of the program; more is a typo.
+constexpr int kLargestCount = 1 << 24;
+
+// The number a kind takes after its colon, and where it goes.
+struct NumberForm {
+    int lowest;
+    int highest;
+    int SandboxFault::*field;
+};
+
+constexpr NumberForm kStatus{100, 999, &SandboxFault::status};
+constexpr NumberForm kMs{0, kLongestMs, &SandboxFault::ms};
+constexpr NumberForm kCount{1, kLargestCount, &SandboxFault::count};
 
 struct KindName {
     std::string_view word;
     SandboxFaultKind kind;
-    Number number;
+    const NumberForm* number;
     bool numberRequired;
 };
 
-constexpr std::array<KindName, 10> kKinds{{
-    {"status", SandboxFaultKind::Status, Number::Status, true},
-    {"nok", SandboxFaultKind::Nok, Number::Status, false},
-    {"inactive", SandboxFaultKind::AccountInactive, Number::Status, false},
-    {"malformed", SandboxFaultKind::MalformedJson, Number::Status, false},
-    {"html", SandboxFaultKind::HtmlPage, Number::Status, false},
-    {"empty", SandboxFaultKind::EmptyBody, Number::Status, false},
-    {"oversized", SandboxFaultKind::Oversized, Number::Status, false},
-    {"stall", SandboxFaultKind::Stall, Number::Ms, false},
-    {"drop", SandboxFaultKind::Drop, Number::Status, false},
-    {"latency", SandboxFaultKind::Latency, Number::Ms, true},
+constexpr std::array<KindName, 14> kKinds{{
+    {"status", SandboxFaultKind::Status, &kStatus, true},
+    {"nok", SandboxFaultKind::Nok, &kStatus, false},
+    {"inactive", SandboxFaultKind::AccountInactive, &kStatus, false},
+    {"malformed", SandboxFaultKind::MalformedJson, &kStatus, false},
+    {"html", SandboxFaultKind::HtmlPage, &kStatus, false},
+    {"empty", SandboxFaultKind::EmptyBody, &kStatus, false},
+    {"oversized", SandboxFaultKind::Oversized, &kStatus, false},
+    {"stall", SandboxFaultKind::Stall, &kMs, false},
+    {"drop", SandboxFaultKind::Drop, &kStatus, false},
+    {"latency", SandboxFaultKind::Latency, &kMs, true},
+    {"trickle", SandboxFaultKind::Trickle, &kMs, false},
+    {"deep", SandboxFaultKind::Deep, &kCount, false},
+    {"endless", SandboxFaultKind::Endless, &kStatus, false},
+    {"longfield", SandboxFaultKind::LongField, &kCount, false},
 }};
-
-// An hour is far beyond any client's time-out; more is a typo.
-constexpr int kLongestMs = 3600 * 1000;
 
 std::optional<int> ParseNumber(std::string_view text, int lowest, int highest) {
     int value = 0;
@@ -52,14 +68,12 @@ std::optional<SandboxFault> ParseFault(std::string_view text) {
         if (colon == std::string_view::npos) {
             return kind.numberRequired ? std::nullopt : std::optional(fault);
         }
-        const std::string_view digits = text.substr(colon + 1);
-        const std::optional<int> value = kind.number == Number::Status
-                                             ? ParseNumber(digits, 100, 999)
-                                             : ParseNumber(digits, 0, kLongestMs);
+        const std::optional<int> value =
+            ParseNumber(text.substr(colon + 1), kind.number->lowest, kind.number->highest);
         if (!value) {
             return std::nullopt;
         }
-        (kind.number == Number::Status ? fault.status : fault.ms) = *value;
+        fault.*(kind.number->field) = *value;
         return fault;
     }
     return std::nullopt;
@@ -110,5 +124,15 @@ const char* FaultRuleHelp() {
            "then close\n"
            "  drop[:<code>]     half the body, then close the connection\n"
            "  latency:<ms>      the usual answer after <ms> milliseconds\n"
-           "Without a code the body kinds other than nok and inactive keep the route's status.\n";
+           "  trickle[:<ms>]    the usual body with its full length, one byte every <ms>\n"
+           "                    (default 1000)\n"
+           "  deep[:<depth>]    a JSON answer (status 200) of arrays nested <depth> levels deep\n"
+           "                    (default 2000)\n"
+           "  endless[:<code>]  the usual body, then padding lines without end (chunked, no\n"
+           "                    length) until the client closes\n"
+           "  longfield[:<chars>] profile pages only: the race, specialisation, class and\n"
+           "                    last-update texts each <chars> letters \"가\" longer\n"
+           "                    (default 1000000)\n"
+           "Without a code the body kinds other than nok, inactive and deep keep the route's\n"
+           "status.\n";
 }

@@ -16,15 +16,28 @@ enum class SandboxFaultKind {
     Stall,            // half the body, then silence for a while, then the connection closes
     Drop,             // half the body, then the connection closes at once
     Latency,          // the usual answer, after a delay
+    Trickle,          // the usual body one byte at a time, its whole length announced first
+    Deep,             // a JSON answer of arrays nested deeper than a JSON reader's stack limit
+    Endless,          // the usual body, then padding without end and without a length
+    LongField,        // a profile page whose race, specialisation, class and update texts run on
 };
+
+// What a fault of these kinds uses when its rule gives no number.
+constexpr int kTrickleMs = 1000;
+constexpr int kDeepLevels = 2000;
+constexpr int kLongFieldChars = 1000000;
 
 struct SandboxFault {
     SandboxFaultKind kind = SandboxFaultKind::Status;
-    // HTTP status to send; 0 keeps the route's own (404 for Nok, 403 for AccountInactive).
+    // HTTP status to send; 0 keeps the route's own (404 for Nok, 403 for AccountInactive, 200
+    // for Deep).
     int status = 0;
     // Stall: how long the connection stays silent (0: the sandbox's stall option).
-    // Latency: the delay before answering.
+    // Latency: the delay before answering. Trickle: the time between two bytes (0: kTrickleMs).
     int ms = 0;
+    // Deep: levels of nesting (0: kDeepLevels). LongField: letters added to each of the page's
+    // texts (0: kLongFieldChars).
+    int count = 0;
 };
 
 enum class SandboxFaultMatch {
@@ -40,8 +53,9 @@ struct SandboxFaultRule {
 
 // Reads a rule in the command-line form "name:<character>=<kind>" or "path:<part>=<kind>",
 // where kind is one of status:<code>, nok, inactive, malformed, html, empty, oversized, stall,
-// drop, latency:<ms>; the body kinds take an optional ":<code>" for their HTTP status and
-// stall an optional ":<ms>". Empty when the text is not such a rule.
+// drop, latency:<ms>, trickle, deep, endless, longfield; the body kinds take an optional
+// ":<code>" for their HTTP status, stall and trickle an optional ":<ms>", deep an optional
+// ":<depth>" and longfield an optional ":<chars>". Empty when the text is not such a rule.
 std::optional<SandboxFaultRule> ParseFaultRule(std::string_view text);
 
 // The rule syntax above, for --help.

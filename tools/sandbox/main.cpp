@@ -78,12 +78,12 @@ int main(int argc, char** argv) {
             "  /render/<region>/character/<thumbnail path>-profilemain.jpg   pictures\n"
             "  /notice             release notice (\"LV:[<stamp>]\")\n"
             "  /progress, /gear, /logs, /talents, /dev, /release   pages naming the address\n\n") +
-        QString::fromLatin1(FaultRuleHelp()).trimmed());
+        QString::fromUtf8(FaultRuleHelp()).trimmed());
     parser.addHelpOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
         QStringLiteral("Port to listen on (default 8080); 0 picks a free one. The address is "
-                       "printed on start."),
+                       "printed on start; a port that another program listens on is an error."),
         QStringLiteral("N"), QStringLiteral("8080"));
     const QCommandLineOption data(
         QStringLiteral("data"),
