@@ -159,6 +159,22 @@ TEST_F(SearchEngineTest, QuickSearchReadsOnlyThePages) {
     EXPECT_THAT(Column(kArtifactLevel), ElementsAre("", "", ""));
 }
 
+// A page whose texts run on for 300 KB each still gives cells of a line's length: the list
+// lays out every cell on each repaint.
+TEST_F(SearchEngineTest, RunOnPageTextsGiveShortCells) {
+    sandbox_.AddFault({SandboxFaultMatch::CharacterName,
+                       "검은방패",
+                       {SandboxFaultKind::LongField, 0, 0, 100000}});
+    Search("검은방패");
+    ASSERT_EQ(lines_.LineCount(), 1);
+    const CharacterRow row = *list_.RowAt(0);
+    // The web API's answer gives the last update afterwards; the page's texts stay.
+    for (const QString& text : {row.raceName, row.specName, row.className}) {
+        EXPECT_EQ(text.size(), kLongestRowText);
+    }
+    EXPECT_LE(lines_.Cell(0, kDescription).size(), 4 * kLongestRowText + 3);
+}
+
 TEST_F(SearchEngineTest, WithoutAnApiKeyTheLinesSayKey) {
     settings_.Update([](Settings& s) { s.apiKey.clear(); });
     Search("서리불꽃");

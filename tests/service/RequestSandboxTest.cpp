@@ -58,6 +58,8 @@ TEST_F(RequestSandboxTest, ListRowVerdictsFollowTheAnswerNotTheStatus) {
         {"oversized", {Kind::Oversized, 0, 0}, false, "! ERR1"},
         {"dropped", {Kind::Drop, 0, 0}, false, ""},
         {"stalled", {Kind::Stall, 0, 3000}, false, ""},
+        {"nested beyond the reader's limit", {Kind::Deep, 0, 0}, false, "! ERR1"},
+        {"endless", {Kind::Endless, 0, 0}, false, "! ERR1"},
     };
     for (const Case& c : cases) {
         sandbox_.ClearFaults();
@@ -104,6 +106,14 @@ TEST_F(RequestSandboxTest, NamesWithBlanksAndSlashesArriveWhole) {
     const std::vector<SandboxRequest> requests = sandbox_.Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_THAT(requests.front().query, testing::EndsWith("&apikey=sandbox%20key%26x%3D1"));
+}
+
+TEST_F(RequestSandboxTest, APageThatNeverEndsFailsTheDownload) {
+    sandbox_.AddFault({SandboxFaultMatch::CharacterName, "검은방패", {SandboxFaultKind::Endless}});
+    QString page = QStringLiteral("before");
+    EXPECT_FALSE(DownloadProfilePage(http_, QStringLiteral("아즈샤라"), QStringLiteral("검은방패"),
+                                     page, nullptr));
+    EXPECT_EQ(page, QStringLiteral("before"));
 }
 
 TEST_F(RequestSandboxTest, AnUnknownCharactersPageIsTheErrorPage) {

@@ -1,0 +1,67 @@
+#include "app/CLumenrookDlg.h"
+
+#include "Sandbox.h"
+#include "app/MainWindowTemplate.h"
+#include "service/ServiceAddresses.h"
+#include "support/TempHome.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+// Closing the window while the search's workers wait on servers that never finish.
+class CloseProtocolTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeDuringASearchEndsAlthoughTheServersTrickle() {
+        TempHome home;
+        Sandbox sandbox;
+        QVERIFY(sandbox.Start(0) > 0);
+        ServiceAddresses::Configure(sandbox.Root());
+        // A byte every half second never trips the stall time-out: only the stop ends these.
+        sandbox.AddFault(
+            {SandboxFaultMatch::PathPart, "/site/", {SandboxFaultKind::Trickle, 0, 500}});
+
+        auto dialog = std::make_unique<CLumenrookDlg>();
+        dialog->SettingsRecord().Update([](Settings& s) { s.apiKey = QStringLiteral("key"); });
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* name = qobject_cast<QLineEdit*>(dialog->Control(MainWindowTemplate::kNameEdit));
+        name->setText(QStringLiteral("서리불꽃"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(sandbox.Requests().size(), size_t{18}, 5000);
+
+        bool hiddenAtOnce = false;
+        bool givenUp = false;
+        QTimer::singleShot(0, dialog.get(), [&] {
+            dialog->close();
+            hiddenAtOnce = !dialog->isVisible();
+        });
+        // Long before any page could end on its own.
+        QTimer::singleShot(8000, dialog.get(), [&] {
+            givenUp = true;
+            emit dialog->Closed();
+        });
+        QElapsedTimer timer;
+        timer.start();
+        dialog->RunModal();
+        const qint64 closing = timer.elapsed();
+        if (givenUp) {
+            sandbox.Stop();  // lets the workers end, so the failure ends too
+        }
+        QVERIFY(hiddenAtOnce);
+        QVERIFY2(!givenUp, qPrintable(QStringLiteral("still open after %1 ms").arg(closing)));
+        QCOMPARE(dialog->Work().liveWorkers.load(), 0);
+        dialog.reset();
+        QVERIFY(QFile::exists(home.FilePath(QStringLiteral("DATA/Lumenrook.ini"))));
+        ServiceAddresses::Configure({});
+    }
+};
+
+QTEST_MAIN(CloseProtocolTest)
+#include "CloseProtocolTest.moc"
