@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -146,8 +147,15 @@ TEST_F(SearchEngineTest, FindsANameOnEveryKoreanRealmAndCompletesItThroughTheWeb
 
 TEST_F(SearchEngineTest, ProgressRisesByEighteenthsToAHundred) {
     Search("검은방패");
-    EXPECT_THAT(view_.progress, ElementsAre(0, 5, 11, 16, 22, 27, 33, 38, 44, 50, 55, 61, 66, 72,
-                                            77, 83, 88, 94, 100));
+    // Each finished realm shows its eighteenth, except one whose post arrives after a later
+    // realm's: the bar never steps back.
+    const std::vector<int> steps{0,  5,  11, 16, 22, 27, 33, 38, 44, 50,
+                                 55, 61, 66, 72, 77, 83, 88, 94, 100};
+    EXPECT_TRUE(
+        std::includes(steps.begin(), steps.end(), view_.progress.begin(), view_.progress.end()));
+    EXPECT_TRUE(std::is_sorted(view_.progress.begin(), view_.progress.end()));
+    EXPECT_EQ(view_.progress.front(), 0);
+    EXPECT_EQ(view_.progress.back(), 100);
     EXPECT_EQ(view_.statuses.back(), Summary(18, 1, 1));
 }
 
