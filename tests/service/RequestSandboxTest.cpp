@@ -89,6 +89,24 @@ TEST_F(RequestSandboxTest, DetailRequestJudgesTheStatus) {
     EXPECT_TRUE(labels.back().startsWith(QStringLiteral("다운로드 완료 (응답: ")));
 }
 
+// A request that never reaches a server (closed port, or an address too long for the client,
+// as a key of millions of characters makes it) fails like any broken transfer.
+TEST_F(RequestSandboxTest, AnAddressThatCannotBeOpenedShowsTheTransferFailure) {
+    QStringList boxes;
+    const RequestWindowTexts texts{{}, [&boxes](const QString& text) { boxes << text; }, {}};
+    settings_.Update([](Settings& s) { s.apiKey = QString(9000000, u'k'); });
+    std::string answer;
+    EXPECT_FALSE(RequestDetailProfile(http_, settings_, QStringLiteral("ko_KR"),
+                                      QStringLiteral("아즈샤라"), QStringLiteral("검은방패"), texts,
+                                      answer));
+    settings_.Update([](Settings& s) { s.apiKey = QStringLiteral("key"); });
+    sandbox_.Stop();
+    EXPECT_FALSE(RequestDetailProfile(http_, settings_, QStringLiteral("ko_KR"),
+                                      QStringLiteral("아즈샤라"), QStringLiteral("검은방패"), texts,
+                                      answer));
+    EXPECT_EQ(boxes, QStringList(2, QStringLiteral("OpenURL Exception Error!")));
+}
+
 TEST_F(RequestSandboxTest, NamesWithBlanksAndSlashesArriveWhole) {
     for (const char* name : {"달 그림자", "창/방패"}) {
         CharacterRow row = Korean("달라란", name);
