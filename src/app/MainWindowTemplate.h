@@ -1,6 +1,7 @@
 #pragma once
 
 #include "search/SearchTexts.h"
+#include "watch/WatchTexts.h"
 
 #include <array>
 
@@ -104,7 +105,15 @@ inline constexpr std::array<Control, 22> kControls{{
      17,
      false,
      {0, 0, 0, 0}},
-    {kRefreshButton, Kind::Button, "▼ 주시 대상 정보 갱신", 562, 121, 96, 17, false, {0, 0, 0, 0}},
+    {kRefreshButton,
+     Kind::Button,
+     WatchTexts::kRefreshCaption,
+     562,
+     121,
+     96,
+     17,
+     false,
+     {0, 0, 0, 0}},
     {kPanelScrollBar, Kind::ScrollBar, "", 867, 23, 10, 406, false, {100, 0, 0, 100}},
     {kSearchList, Kind::ListView, "", 7, 31, 651, 88, false, {0, 0, 100, 0}},
     {kPanelFrame, Kind::Frame, "", 661, 23, 205, 406, false, {100, 0, 0, 100}},

@@ -22,7 +22,6 @@ const char* const kSearchingStatus = "플레이어를 찾고 있습니다.";
 const char* const kEmptyNameText = "플레이어 이름을 입력하세요.";
 const char* const kTimeoutStatus = "검색 Timeout (10000ms)";
 const char* const kSummaryFormat = "%d개의 서버에서 총 %d (110레벨 %d)개의 캐릭터를 찾았습니다.";
-const char* const kDownloadAttempt = "다운로드 시도";
 const char* const kKoreanLocale = "ko_KR";
 const char* const kKoreaRegion = "Korea";
 
@@ -121,6 +120,7 @@ void SearchEngine::StartSearch(const QString& characterName) {
         searchLines_.ClearLines();
         run->lineEpoch = searchLines_.Epoch();
         searchList_.ClearRows();
+        run->listGeneration = searchList_.Generation();
     }
     view_.SetProgress(0);
     threads_.Start([this, run, targets = std::move(targets), pageWorkers]() mutable {
@@ -167,8 +167,9 @@ void SearchEngine::PageSearchWorker(const std::shared_ptr<Run>& run, const Chara
         ReadProfilePage(page, row, run->found) && (!run->onlyMaxLevel || IsMaxLevel(row))) {
         const int index = AddSearchLine(run, row);
         if (index >= 0 && !run->quickSearch) {
-            const LineRef line{&searchLines_, index, run->lineEpoch};
-            ShowLineProgress(line, row, Text(kDownloadAttempt));
+            const LineRef line{&searchLines_, index, run->lineEpoch, &searchList_,
+                               run->listGeneration};
+            ShowLineProgress(line, row, Text(kDownloadAttemptText));
             std::string answer;
             const auto progress = [&line, &row](const QString& text) {
                 ShowLineProgress(line, row, text);
@@ -243,6 +244,8 @@ int SearchEngine::AddSearchLine(const std::shared_ptr<Run>& run, const Character
 void SearchEngine::ReplaceRow(const std::shared_ptr<Run>& run, int index, const CharacterRow& row) {
     std::lock_guard lock(mutex_);
     if (IsCurrent(*run)) {
-        searchList_.ReplaceRowAt(index, row);
+        // Rows taken out of the list since (a move or a delete after a time-out) moved the
+        // others to other indexes.
+        searchList_.ReplaceRowAtIf(index, row, run->listGeneration);
     }
 }

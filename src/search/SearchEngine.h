@@ -56,6 +56,7 @@ private:
     struct Run {
         uint64_t generation = 0;
         uint64_t lineEpoch = 0;
+        uint64_t listGeneration = 0;  // of the search list once cleared for this search
         int32_t realmsStarted = 0;
         std::atomic<int32_t> realmsDone{0};
         FoundCounters found;

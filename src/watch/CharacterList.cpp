@@ -11,12 +11,40 @@ void CharacterList::RemoveRowAt(int index) {
     std::lock_guard lock(mutex_);
     if (Holds(index)) {
         nodes_.erase(nodes_.begin() + index);
+        ++generation_;
     }
 }
 
 void CharacterList::ClearRows() {
     std::lock_guard lock(mutex_);
     nodes_.clear();
+    ++generation_;
+}
+
+bool CharacterList::ReplaceRowAtIf(int index, const CharacterRow& row, uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    if (generation != generation_ || !Holds(index)) {
+        return false;
+    }
+    CopyRow(nodes_[static_cast<size_t>(index)].row, row);
+    return true;
+}
+
+bool CharacterList::RewriteRows(const std::vector<CharacterRow>& rows) {
+    std::lock_guard lock(mutex_);
+    if (rows.size() != nodes_.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        CopyRow(nodes_[i].row, rows[i]);
+    }
+    ++generation_;
+    return true;
+}
+
+uint64_t CharacterList::Generation() const {
+    std::lock_guard lock(mutex_);
+    return generation_;
 }
 
 void CharacterList::ReplaceRowAt(int index, const CharacterRow& row) {

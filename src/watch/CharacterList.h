@@ -25,6 +25,16 @@ public:
     void RemoveRowAt(int index);
     void ClearRows();
     void ReplaceRowAt(int index, const CharacterRow& row);
+    // Only while the list has the generation given, so that a worker that read the row at
+    // an index never writes it back over another row; false when it did not write.
+    bool ReplaceRowAtIf(int index, const CharacterRow& row, uint64_t generation);
+    // Rewrites every row in place (the nodes stay, their rows change), as a sort does; false,
+    // with nothing changed, when the count differs.
+    bool RewriteRows(const std::vector<CharacterRow>& rows);
+
+    // Changes whenever rows may have moved to other indexes (removal, clearing, rewriting);
+    // appending keeps it.
+    uint64_t Generation() const;
     // A copy of the row; none for an index outside the list.
     std::optional<CharacterRow> RowAt(int index) const;
     int Count() const;
@@ -46,4 +56,5 @@ private:
     mutable std::mutex mutex_;
     std::vector<Node> nodes_;
     NodeId nextId_ = 1;
+    uint64_t generation_ = 0;
 };

@@ -13,8 +13,9 @@ void OnModelThread(const LineRef& line, Change change) {
     ListLineModel* lines = line.lines;
     QMetaObject::invokeMethod(
         lines,
-        [lines, epoch = line.epoch, change = std::move(change)]() mutable {
-            if (lines->Epoch() == epoch) {
+        [lines, line, change = std::move(change)]() mutable {
+            if (lines->Epoch() == line.epoch &&
+                (line.list == nullptr || line.list->Generation() == line.generation)) {
                 change();
             }
         },

@@ -6,12 +6,18 @@
 
 #include <QString>
 
+// Progress message of a line while its row is fetched again.
+inline constexpr const char* kDownloadAttemptText = "다운로드 시도";
+
 // One line of a list as a worker knows it: the line number it was given while the lines had
-// the epoch noted. Writes through it are dropped once the lines have been cleared since.
+// the epoch noted. Writes through it are dropped once the lines have been cleared since, and,
+// given its list, once that list's rows may have moved to other indexes (its generation).
 struct LineRef {
     ListLineModel* lines = nullptr;
     int index = -1;
     uint64_t epoch = 0;
+    const CharacterList* list = nullptr;
+    uint64_t generation = 0;
 };
 
 // The cells a line shows for a row; column 0 (the line number) is left empty.

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <thread>
 
 namespace {
@@ -84,6 +85,36 @@ TEST(CharacterList, CopiesOutAndWritesBackByIndex) {
     EXPECT_EQ(list.Count(), 2);
     list.ClearRows();
     EXPECT_EQ(list.Count(), 0);
+}
+
+// A worker that read a row at an index writes it back only while no row has moved since.
+TEST(CharacterList, WritesBackOnlyInTheGenerationItRead) {
+    CharacterList list;
+    FilledWith(list, {"a", "b", "c"});
+    const uint64_t read = list.Generation();
+    list.AppendRow(Named("d"));
+    EXPECT_EQ(list.Generation(), read) << "appending moves no row";
+    EXPECT_TRUE(list.ReplaceRowAtIf(1, Named("b2"), read));
+
+    struct Change {
+        const char* name;
+        std::function<void(CharacterList&)> apply;
+    };
+    for (const Change& change : std::vector<Change>{
+             {"remove", [](CharacterList& l) { l.RemoveRowAt(0); }},
+             {"clear", [](CharacterList& l) { l.ClearRows(); }},
+             {"rewrite", [](CharacterList& l) { l.RewriteRows(l.Rows()); }},
+         }) {
+        CharacterList changed;
+        FilledWith(changed, {"a", "b", "c"});
+        const uint64_t before = changed.Generation();
+        change.apply(changed);
+        const std::vector<QString> names = Names(changed);
+        EXPECT_FALSE(changed.ReplaceRowAtIf(1, Named("late"), before)) << change.name;
+        EXPECT_EQ(Names(changed), names) << change.name;
+    }
+    EXPECT_FALSE(list.RewriteRows({Named("x")})) << "a rewrite keeps the count";
+    EXPECT_THAT(Names(list), testing::ElementsAre("a", "b2", "c", "d"));
 }
 
 TEST(CharacterList, CountsRowsBetweenTwoNodes) {

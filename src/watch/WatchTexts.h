@@ -1,0 +1,9 @@
+#pragma once
+
+// Texts of the watch list that more than one place shows.
+namespace WatchTexts {
+
+inline constexpr const char* kRefreshCaption = "▼ 주시 대상 정보 갱신";
+inline constexpr const char* kStopRefreshCaption = "▼ 갱신 중지";
+
+}  // namespace WatchTexts
