@@ -1,1 +1,228 @@
 #include "watch/ListActions.h"
+
+#include "watch/ListColumns.h"
+#include "watch/ListLines.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ListActions {
+
+namespace {
+
+using namespace ListColumns;
+
+// A view's selection comes in the order it was made; every action here works in list order.
+std::vector<int> InListOrder(std::vector<int> selected, int lineCount) {
+    std::erase_if(selected, [lineCount](int line) { return line < 0 || line >= lineCount; });
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    return selected;
+}
+
+bool IsCSpace(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+bool IsDigit(QStringView text, qsizetype at) {
+    return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
+}
+
+qsizetype SkipDigits(QStringView text, qsizetype at) {
+    while (IsDigit(text, at)) {
+        ++at;
+    }
+    return at;
+}
+
+QString CharacterRow::*SortField(int column) {
+    switch (column) {
+        case kBestItemLevel:
+            return &CharacterRow::bestItemLevel;
+        case kEquippedItemLevel:
+            return &CharacterRow::equippedItemLevel;
+        case kArtifactLevel:
+            return &CharacterRow::artifactLevel;
+        default:
+            return nullptr;
+    }
+}
+
+struct SortEntry {
+    float value;
+    CharacterRow row;
+};
+
+// Quicksort around the last entry of each range. It recurses into the smaller part only and
+// loops over the larger, so a long list already in order cannot run the stack out.
+void QuickSort(std::vector<SortEntry>& entries, int first, int last, bool ascending) {
+    while (first < last) {
+        const float pivot = entries[static_cast<size_t>(last)].value;
+        auto goesBefore = [&](int at) {
+            const float value = entries[static_cast<size_t>(at)].value;
+            return ascending ? value < pivot : value > pivot;
+        };
+        auto goesAfter = [&](int at) {
+            const float value = entries[static_cast<size_t>(at)].value;
+            return ascending ? value > pivot : value < pivot;
+        };
+        int left = first;
+        int right = last - 1;
+        while (true) {
+            while (left <= right && goesBefore(left)) {
+                ++left;
+            }
+            while (right >= left && goesAfter(right)) {
+                --right;
+            }
+            if (left >= right) {
+                break;
+            }
+            std::swap(entries[static_cast<size_t>(left)], entries[static_cast<size_t>(right)]);
+            ++left;
+            --right;
+        }
+        std::swap(entries[static_cast<size_t>(left)], entries[static_cast<size_t>(last)]);
+        if (left - first < last - left) {
+            QuickSort(entries, first, left - 1, ascending);
+            first = left + 1;
+        } else {
+            QuickSort(entries, left + 1, last, ascending);
+            last = left - 1;
+        }
+    }
+}
+
+}  // namespace
+
+void DeleteLines(const std::vector<int>& selected, ListLineModel& lines, CharacterList& list) {
+    const std::vector<int> doomed = InListOrder(selected, lines.LineCount());
+    if (doomed.empty()) {
+        return;
+    }
+    // Each removal moves the lines behind it up by one.
+    for (size_t removed = 0; removed < doomed.size(); ++removed) {
+        const int line = doomed[removed] - static_cast<int>(removed);
+        lines.RemoveLine(line);
+        list.RemoveRowAt(line);
+    }
+    RenumberList(lines);
+}
+
+void MoveToWatchList(const std::vector<int>& selected, ListLineModel& searchLines,
+                     CharacterList& searchList, ListLineModel& watchLines,
+                     CharacterList& watchList) {
+    const std::vector<int> moving = InListOrder(selected, searchLines.LineCount());
+    for (size_t moved = 0; moved < moving.size(); ++moved) {
+        const int line = moving[moved] - static_cast<int>(moved);
+        const CharacterRow row = searchList.RowAt(line).value_or(CharacterRow{});
+        watchList.AppendRow(row);
+        const int index = watchLines.LineCount();
+        // The links as every watch line shows them; the rest as the search line showed it.
+        LineCells cells = LineCellsFor(row);
+        cells[kNumber] = QString::number(index);
+        for (int column = kLocale; column <= kDescription; ++column) {
+            cells[static_cast<size_t>(column)] = searchLines.Cell(line, column);
+        }
+        watchLines.InsertLine(index, cells);
+        watchLines.RevealLine(index);
+        searchLines.RemoveLine(line);
+        searchList.RemoveRowAt(line);
+    }
+}
+
+QString SummaryText(const CharacterList& list, const std::vector<int>& selected) {
+    QString text;
+    for (const int index : InListOrder(selected, list.Count())) {
+        const std::optional<CharacterRow> row = list.RowAt(index);
+        if (!row) {
+            continue;
+        }
+        text += row->characterName + QStringLiteral(" / 착:") + row->equippedItemLevel +
+                QStringLiteral(" / 유:") + row->artifactLevel + QStringLiteral(" / ") +
+                row->specName + u' ' + row->className + QStringLiteral(" \r\n");
+    }
+    return text;
+}
+
+QString CellText(const ListLineModel& lines, const std::vector<int>& selected) {
+    QString text;
+    bool first = true;
+    for (const int line : InListOrder(selected, lines.LineCount())) {
+        if (!first) {
+            text += QStringLiteral("\r\n");
+        }
+        first = false;
+        for (int column = kNumber; column <= kDescription; ++column) {
+            if (column != kSlug) {
+                text += lines.Cell(line, column) + u'\t';
+            }
+        }
+    }
+    return text;
+}
+
+float SortValue(QStringView text) {
+    qsizetype at = 0;
+    while (at < text.size() && IsCSpace(text[at])) {
+        ++at;
+    }
+    const qsizetype start = at;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+        ++at;
+    }
+    qsizetype end = SkipDigits(text, at);
+    if (end < text.size() && text[end] == u'.') {
+        end = SkipDigits(text, end + 1);
+    }
+    // An exponent counts only with digits of its own; "1e" is 1.
+    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
+        qsizetype exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == u'+' || text[exponent] == u'-')) {
+            ++exponent;
+        }
+        if (IsDigit(text, exponent)) {
+            end = SkipDigits(text, exponent);
+        }
+    }
+    // A sign or a point without digits fails to read, which gives 0 as well.
+    return text.sliced(start, end - start).toFloat();
+}
+
+std::optional<bool> SortDirections::Flip(int column) {
+    if (column < kBestItemLevel || column > kArtifactLevel) {
+        return std::nullopt;
+    }
+    bool& ascending = ascending_[static_cast<size_t>(column - kBestItemLevel)];
+    ascending = !ascending;
+    return ascending;
+}
+
+void SortWatchList(int column, bool ascending, ListLineModel& lines, CharacterList& list) {
+    QString CharacterRow::*const field = SortField(column);
+    if (field == nullptr) {
+        return;
+    }
+    std::vector<SortEntry> entries;
+    for (CharacterRow& row : list.Rows()) {
+        const float value = SortValue(row.*field);
+        entries.push_back({value, std::move(row)});
+    }
+    QuickSort(entries, 0, static_cast<int>(entries.size()) - 1, ascending);
+    std::vector<CharacterRow> sorted;
+    sorted.reserve(entries.size());
+    for (SortEntry& entry : entries) {
+        sorted.push_back(std::move(entry.row));
+    }
+    // The lines stay as they were when the list changed under us; they still match its rows.
+    if (!list.RewriteRows(sorted)) {
+        return;
+    }
+    lines.ClearLines();
+    for (const CharacterRow& row : sorted) {
+        AddWatchLine(lines, list, row, false);
+    }
+    RenumberList(lines);
+}
+
+}  // namespace ListActions
