@@ -1,1 +1,231 @@
 #include "watch/WatchListFile.h"
+
+#include "platform/LegacyCodePage.h"
+#include "platform/ProgramFolder.h"
+#include "platform/WholeFile.h"
+#include "watch/ListLines.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kDataFolder = "DATA";
+const char* const kListFileName = "Lumenrook.txt";
+const char* const kTestFileName = "SAVE_TEST_UTF8.txt";
+
+// Korean time has had no daylight saving since 1988.
+constexpr int kKoreanOffsetSeconds = 9 * 60 * 60;
+
+// The locale of a line that names none, and the one realm of a line without a slug whose name
+// cannot stand in for its slug as it is (the slug has a dash for the blank).
+const char* const kDefaultLocale = "ko_KR";
+const char* const kBurningLegionName = "불타는 군단";
+const char* const kBurningLegionSlug = "불타는-군단";
+
+// A watch list is the user's own to read and share; only a settings file holds a secret.
+constexpr QFileDevice::Permissions kFilePermissions =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+    QFileDevice::ReadOther;
+
+// A text as a C format's "%s" gives it: up to its first zero character. A zero written into
+// the file would end the text of every later line when the file is read again.
+QStringView UpToZero(const QString& text) {
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    return zero < 0 ? QStringView(text) : QStringView(text).first(zero);
+}
+
+QByteArrayView UpToZero(const QByteArray& bytes) {
+    const qsizetype zero = bytes.indexOf('\0');
+    return zero < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(zero);
+}
+
+// A piece of the line with both ends forgiven: a start before the line counts from its
+// beginning, a negative count takes nothing, and nothing is taken beyond its end.
+QString Piece(QStringView line, qsizetype start, qsizetype count) {
+    start = std::max<qsizetype>(start, 0);
+    count = std::max<qsizetype>(count, 0);
+    if (start >= line.size()) {
+        return {};
+    }
+    return line.mid(start, std::min(count, line.size() - start)).toString();
+}
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+namespace WatchListFile {
+
+QString ListFilePath() {
+    return ProgramFilePath(QString::fromLatin1(kDataFolder), QString::fromLatin1(kListFileName));
+}
+
+QString TestFilePath() {
+    return ProgramFilePath(QString::fromLatin1(kDataFolder), QString::fromLatin1(kTestFileName));
+}
+
+QString CopyFilePath(const QDateTime& moment) {
+    const QDateTime korean = moment.toOffsetFromUtc(kKoreanOffsetSeconds);
+    const QDate date = korean.date();
+    const QTime time = korean.time();
+    const QString name = QString::asprintf("Lumenrook_%04d-%02d-%02d_%02d%02d%02d.%03d.txt",
+                                           date.year(), date.month(), date.day(), time.hour(),
+                                           time.minute(), time.second(), time.msec());
+    return ProgramFilePath(QString::fromLatin1(kDataFolder), name);
+}
+
+QByteArray Encode(const std::vector<CharacterRow>& rows) {
+    QByteArray bytes;
+    for (const CharacterRow& row : rows) {
+        // A line longer than any fixed buffer is still written whole: leaving it out would
+        // drop a watched character without a word.
+        QString line;
+        line += u"Locale:";
+        line += UpToZero(row.locale);
+        line += u"  Slug:";
+        line += UpToZero(row.realmSlug);
+        line += u"  Server:";
+        line += UpToZero(row.realmName);
+        line += u"  Character:";
+        line += UpToZero(row.characterName);
+        line += u"\r\n";
+        bytes += line.toUtf8();
+    }
+    return bytes;
+}
+
+bool LooksLikeUtf8(const QByteArray& bytes) {
+    const QByteArrayView text = UpToZero(bytes);
+    int sequences = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        qsizetype following = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            following = 1;
+        } else if ((lead & 0xF0) == 0xE0) {
+            following = 2;
+        } else if ((lead & 0xF8) == 0xF0) {
+            following = 3;
+        } else {
+            return false;
+        }
+        // The text ends at its zero byte, which is no continuation byte either.
+        if (text.size() - at - 1 < following) {
+            return false;
+        }
+        for (qsizetype i = 1; i <= following; ++i) {
+            if (!IsContinuation(static_cast<unsigned char>(text[at + i]))) {
+                return false;
+            }
+        }
+        at += 1 + following;
+        if (++sequences == 2) {
+            return true;
+        }
+    }
+    return true;
+}
+
+CharacterRow ParseLine(QStringView line) {
+    const qsizetype locale = line.indexOf(u"Locale:");
+    const qsizetype slugGap = line.indexOf(u"  Slug:");
+    const qsizetype slug = line.indexOf(u"Slug:");
+    const qsizetype serverGap = line.indexOf(u"  Server:");
+    const qsizetype server = line.indexOf(u"Server:");
+    const qsizetype characterGap = line.indexOf(u"  Character:");
+
+    // A new row: no kills known, no keystone clears.
+    CharacterRow row;
+    row.locale = Piece(line, locale + 7, slugGap - locale - 7);
+    if (row.locale.isEmpty()) {
+        row.locale = QString::fromUtf8(kDefaultLocale);
+    }
+    row.realmSlug = Piece(line, slug + 5, serverGap - slug - 5);
+    row.realmName = Piece(line, server + 7, characterGap - server - 7);
+    // Older lists kept no slug; the realm's name stands in for it.
+    if (row.realmSlug.isEmpty()) {
+        row.realmSlug = row.realmName == QString::fromUtf8(kBurningLegionName)
+                            ? QString::fromUtf8(kBurningLegionSlug)
+                            : row.realmName;
+    }
+    row.characterName = Piece(line, characterGap + 12, line.size());
+    return row;
+}
+
+std::optional<std::vector<CharacterRow>> Decode(const QByteArray& bytes) {
+    const QByteArray content = UpToZero(bytes).toByteArray();
+    // A line feed byte is a line end in UTF-8 and in the legacy code page alike (no character
+    // of either holds it), so the rows can be counted before anything is made of them.
+    if (content.count('\n') > kMostRows) {
+        return std::nullopt;
+    }
+    QString text;
+    if (LooksLikeUtf8(content)) {
+        // A byte-order mark stays, as the first character of the first line: it stands before
+        // "Locale:" and so is never read into a text.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8.decode(content);
+    } else {
+        std::optional<QString> legacy = LegacyCodePage::Decode(content);
+        if (!legacy) {
+            return std::nullopt;
+        }
+        text = std::move(*legacy);
+    }
+    text.remove(u'\r');
+
+    std::vector<CharacterRow> rows;
+    const QStringView view(text);
+    qsizetype start = 0;
+    // What follows the last line end is no whole line and is left out.
+    for (qsizetype end = view.indexOf(u'\n'); end >= 0; end = view.indexOf(u'\n', start)) {
+        rows.push_back(ParseLine(view.sliced(start, end - start)));
+        start = end + 1;
+    }
+    return rows;
+}
+
+void SaveWatchList(const CharacterList& list, const QDateTime& moment) {
+    const std::vector<CharacterRow> rows = list.Rows();
+    if (rows.empty()) {
+        return;
+    }
+    const QByteArray bytes = Encode(rows);
+    // Each file is replaced whole or not at all; one that cannot be written is skipped, and
+    // the other is still worth having.
+    WholeFile::Save(CopyFilePath(moment), bytes, kFilePermissions);
+    WholeFile::Save(ListFilePath(), bytes, kFilePermissions);
+}
+
+bool LoadWatchList(const QString& path, ListLineModel& lines, CharacterList& list) {
+    // Emptied before anything is read, so that a failed load leaves an empty list.
+    lines.ClearLines();
+    list.ClearRows();
+
+    QByteArray bytes;
+    if (WholeFile::Read(path.isEmpty() ? ListFilePath() : path, kLongestFile, bytes) !=
+            WholeFile::ReadResult::Read ||
+        bytes.isEmpty()) {
+        return false;
+    }
+    const std::optional<std::vector<CharacterRow>> rows = Decode(bytes);
+    if (!rows) {
+        return false;
+    }
+    for (const CharacterRow& row : *rows) {
+        AddWatchLine(lines, list, row, true);
+    }
+    RenumberList(lines);
+    return true;
+}
+
+}  // namespace WatchListFile
