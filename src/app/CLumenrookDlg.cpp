@@ -4,8 +4,11 @@
 #include "app/CAboutDlg.h"
 #include "app/MainWindowTemplate.h"
 #include "app/ResizeRules.h"
+#include "platform/Clipboard.h"
 #include "platform/DialogUnits.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
+#include "platform/ProgramFolder.h"
 #include "platform/Shell.h"
 #include "raid/CRaidProgressDlg.h"
 #include "search/SearchEngine.h"
@@ -13,12 +16,19 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "watch/CharacterListView.h"
+#include "watch/ListColumns.h"
+#include "watch/ListLinks.h"
+#include "watch/RefreshEngine.h"
+#include "watch/WatchListFile.h"
+#include "watch/WatchTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFrame>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +41,7 @@
 #include <QTableView>
 
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -68,6 +79,10 @@ QFont TemplateFont() {
 
 bool IsEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
 }
 
 }  // namespace
@@ -113,9 +128,14 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     raidPanel_->move(0, 0);
     raidPanel_->show();
     LoadSettings();
+    if (settings_.Snapshot().loadList2 != 0) {
+        LoadWatchList(QString(), false);
+    }
     SetUpTooltip();
     search_ =
         std::make_unique<SearchEngine>(*http_, settings_, work_, searchList_, searchLines_, *this);
+    refresh_ =
+        std::make_unique<RefreshEngine>(*http_, settings_, work_, watchList_, watchLines_, *this);
 
     // Enter anywhere in the window presses the find button; Escape never closes it.
     qApp->installEventFilter(this);
@@ -131,6 +151,7 @@ CLumenrookDlg::~CLumenrookDlg() {
     if (closeWaiter_.joinable()) {
         closeWaiter_.join();
     }
+    refresh_.reset();
     search_.reset();
     SettingsFile::SaveRecord(settings_);
     searchList_.ClearRows();
@@ -174,8 +195,9 @@ void CLumenrookDlg::CreateControls() {
                 widget = new CharacterListView(
                     spec.id == MainWindowTemplate::kSearchList ? &searchLines_ : &watchLines_,
                     this);
-                // A right click on a list is the list's own, never the window's menu.
-                widget->setContextMenuPolicy(Qt::PreventContextMenu);
+                // A right click on a list is the list's own (the detail window), never the
+                // window's menu.
+                widget->setContextMenuPolicy(Qt::CustomContextMenu);
                 break;
             case Kind::Frame: {
                 auto* frame = new QFrame(this);
@@ -202,19 +224,31 @@ void CLumenrookDlg::CreateControls() {
         }
     }
 
-    connect(qobject_cast<QPushButton*>(Control(MainWindowTemplate::kFindButton)),
-            &QPushButton::clicked, this, [this] {
-                search_->StartSearch(
-                    qobject_cast<QLineEdit*>(Control(MainWindowTemplate::kNameEdit))->text());
-            });
+    ConnectButtons();
     ConnectList(MainWindowTemplate::kSearchList, searchList_);
     ConnectList(MainWindowTemplate::kWatchList, watchList_);
-    connect(qobject_cast<QPushButton*>(Control(MainWindowTemplate::kReleaseButton)),
-            &QPushButton::clicked, this,
+}
+
+void CLumenrookDlg::ConnectButtons() {
+    const auto onClick = [this](int id, auto action) {
+        connect(qobject_cast<QPushButton*>(Control(id)), &QPushButton::clicked, this, action);
+    };
+    onClick(MainWindowTemplate::kFindButton, [this] {
+        search_->StartSearch(
+            qobject_cast<QLineEdit*>(Control(MainWindowTemplate::kNameEdit))->text());
+    });
+    onClick(MainWindowTemplate::kReleaseButton,
             [] { OpenInShell(ServiceAddresses::Current().ReleasePage()); });
-    connect(qobject_cast<QPushButton*>(Control(MainWindowTemplate::kApiKeyButton)),
-            &QPushButton::clicked, this,
+    onClick(MainWindowTemplate::kApiKeyButton,
             [] { OpenInShell(ServiceAddresses::Current().DeveloperPortal()); });
+    onClick(MainWindowTemplate::kAddToWatchButton, [this] { MoveSelectionToWatchList(); });
+    onClick(MainWindowTemplate::kSaveWatchButton, [this] { SaveWatchList(); });
+    onClick(MainWindowTemplate::kLoadRecentButton, [this] { LoadWatchList(QString(), true); });
+    onClick(MainWindowTemplate::kLoadOtherButton, [this] { LoadOtherWatchList(); });
+    onClick(MainWindowTemplate::kRefreshButton, [this] { refresh_->ToggleRefresh(); });
+    onClick(MainWindowTemplate::kLoadTestButton, [this] {
+        WatchListFile::LoadWatchList(WatchListFile::TestFilePath(), watchLines_, watchList_);
+    });
     connect(qobject_cast<QCheckBox*>(Control(MainWindowTemplate::kQuickSearchBox)),
             &QCheckBox::clicked, this, [this](bool checked) {
                 settings_.Update([checked](Settings& s) { s.quickSearch = checked ? 1 : 0; });
@@ -223,8 +257,28 @@ void CLumenrookDlg::CreateControls() {
 
 void CLumenrookDlg::ConnectList(int id, CharacterList& list) {
     auto* view = qobject_cast<QTableView*>(Control(id));
-    connect(view, &QTableView::clicked, this,
-            [this, &list](const QModelIndex& index) { ShowInPanel(list, index.row()); });
+    connect(view, &QTableView::clicked, this, [this, id, &list](const QModelIndex& index) {
+        ShowInPanel(list, index.row());
+        OpenLink(id, index);
+    });
+    if (id == MainWindowTemplate::kSearchList) {
+        connect(view, &QTableView::doubleClicked, this, [this] {
+            if (work_.busy == 0) {
+                MoveSelectionToWatchList();
+            }
+        });
+    }
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view, &list](QPoint at) {
+        const QModelIndex index = view->indexAt(at);
+        if (index.isValid()) {
+            // Posted, as the list's own notification would be.
+            QMetaObject::invokeMethod(
+                this, [this, &list, row = index.row()] { OpenDetailWindow(list, row); },
+                Qt::QueuedConnection);
+        }
+    });
+    connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this, id](int column) { SortByHeader(id, column); });
     // Any change of an item's state in a list with a selection shows that item's row.
     const auto changed = [this, &list, view](const QModelIndex& index) {
         if (index.isValid() && view->selectionModel()->hasSelection()) {
@@ -245,6 +299,97 @@ void CLumenrookDlg::ShowInPanel(const CharacterList& list, int index) {
     if (const auto row = list.RowAt(index)) {
         raidPanel_->ShowRow(*row);
     }
+}
+
+void CLumenrookDlg::OpenLink(int listId, const QModelIndex& index) {
+    const QString address =
+        listId == MainWindowTemplate::kSearchList
+            ? ListLinks::SearchListLink(searchLines_, index.row(), index.column())
+            : ListLinks::WatchListLink(watchLines_, index.row(), index.column());
+    if (!address.isEmpty()) {
+        OpenInShell(address);
+    }
+}
+
+void CLumenrookDlg::OpenDetailWindow(const CharacterList& list, int index) {
+    if (const auto row = list.RowAt(index)) {
+        emit DetailWindowRequested(*row);
+    }
+}
+
+std::vector<int> CLumenrookDlg::SelectedLines(int listId) const {
+    std::vector<int> lines;
+    const auto* view = qobject_cast<QTableView*>(Control(listId));
+    for (const QModelIndex& index : view->selectionModel()->selectedRows()) {
+        lines.push_back(index.row());
+    }
+    return lines;
+}
+
+bool CLumenrookDlg::HandleListKey(QTableView* view, QKeyEvent* key) {
+    const bool searchList = view == Control(MainWindowTemplate::kSearchList);
+    const int listId =
+        searchList ? MainWindowTemplate::kSearchList : MainWindowTemplate::kWatchList;
+    ListLineModel& lines = searchList ? searchLines_ : watchLines_;
+    CharacterList& list = searchList ? searchList_ : watchList_;
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+    const bool listKey = key->key() == Qt::Key_Delete ||
+                         (control && (key->key() == Qt::Key_C || key->key() == Qt::Key_A));
+    if (!listKey) {
+        return false;
+    }
+    // The workers add and rewrite rows meanwhile.
+    if (work_.busy != 0) {
+        return true;
+    }
+    if (key->key() == Qt::Key_Delete) {
+        ListActions::DeleteLines(SelectedLines(listId), lines, list);
+    } else if (key->key() == Qt::Key_A) {
+        view->selectAll();
+    } else if (shift) {
+        SetClipboardText(ListActions::CellText(lines, SelectedLines(listId)));
+    } else {
+        SetClipboardText(ListActions::SummaryText(list, SelectedLines(listId)));
+    }
+    return true;
+}
+
+void CLumenrookDlg::SortByHeader(int listId, int column) {
+    if (!controlsEnabled_) {
+        return;
+    }
+    const std::optional<bool> ascending = sortDirections_.Flip(column);
+    if (ascending && listId == MainWindowTemplate::kWatchList) {
+        ListActions::SortWatchList(column, *ascending, watchLines_, watchList_);
+    }
+}
+
+void CLumenrookDlg::MoveSelectionToWatchList() {
+    ListActions::MoveToWatchList(SelectedLines(MainWindowTemplate::kSearchList), searchLines_,
+                                 searchList_, watchLines_, watchList_);
+}
+
+void CLumenrookDlg::SaveWatchList() {
+    WatchListFile::SaveWatchList(watchList_, QDateTime::currentDateTimeUtc());
+    ShowMessageBox(this, Text(WatchTexts::kSavedText));
+}
+
+void CLumenrookDlg::LoadWatchList(const QString& path, bool withMessageBox) {
+    if (WatchListFile::LoadWatchList(path, watchLines_, watchList_)) {
+        ShowStatus(Text(WatchTexts::kLoadedStatus));
+        return;
+    }
+    ShowStatus(Text(WatchTexts::kLoadFailedText));
+    if (withMessageBox) {
+        ShowMessageBox(this, Text(WatchTexts::kLoadFailedText), MessageIcon::Warning);
+    }
+}
+
+void CLumenrookDlg::LoadOtherWatchList() {
+    // Cancel loads the list file, as the button beside it does.
+    LoadWatchList(ChooseFileToOpen(this, ProgramPath(QStringLiteral("DATA"))), true);
 }
 
 void CLumenrookDlg::LoadSettings() {
@@ -305,6 +450,14 @@ int CLumenrookDlg::FindButtonId() const {
     return MainWindowTemplate::kFindButton;
 }
 
+int CLumenrookDlg::RefreshButtonId() const {
+    return MainWindowTemplate::kRefreshButton;
+}
+
+void CLumenrookDlg::SetRefreshCaption(const QString& caption) {
+    qobject_cast<QPushButton*>(Control(MainWindowTemplate::kRefreshButton))->setText(caption);
+}
+
 void CLumenrookDlg::SetFindCaption(const QString& caption) {
     qobject_cast<QPushButton*>(Control(MainWindowTemplate::kFindButton))->setText(caption);
 }
@@ -359,6 +512,12 @@ bool CLumenrookDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || widget->window() != this) {
         return false;
+    }
+    // The keys of a list act on the list that has the focus, before the view's own handling
+    // (which would copy one cell or select all while the workers fill the list).
+    if (auto* list = qobject_cast<QTableView*>(widget);
+        list != nullptr && HandleListKey(list, static_cast<QKeyEvent*>(event))) {
+        return true;
     }
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape) {

@@ -4,7 +4,9 @@
 #include "search/SearchView.h"
 #include "settings/Settings.h"
 #include "watch/CharacterList.h"
+#include "watch/ListActions.h"
 #include "watch/ListLineModel.h"
+#include "watch/RefreshView.h"
 
 #include <QDialog>
 #include <QRect>
@@ -15,11 +17,13 @@
 
 class CRaidProgressDlg;
 class HttpClient;
+class QTableView;
+class RefreshEngine;
 class SearchEngine;
 
-// The main window. Owns the settings, both lists with their lines, the raid panel, the search
-// and the flags through which the workers report.
-class CLumenrookDlg : public QDialog, public SearchView {
+// The main window. Owns the settings, both lists with their lines, the raid panel, the search,
+// the watch list refresh and the flags through which the workers report.
+class CLumenrookDlg : public QDialog, public SearchView, public RefreshView {
     Q_OBJECT
 
 public:
@@ -40,6 +44,8 @@ public:
     void SetProgress(int percent) override;
     void ShowMessage(const QString& text) override;
     void FocusNameBox() override;
+    int RefreshButtonId() const override;
+    void SetRefreshCaption(const QString& caption) override;
 
     WorkState& Work() { return work_; }
     SettingsStore& SettingsRecord() { return settings_; }
@@ -58,6 +64,8 @@ public:
 signals:
     // The close protocol has ended: the window is closed for good.
     void Closed();
+    // A right click on a row asks for its detail window; the row is a copy.
+    void DetailWindowRequested(const CharacterRow& row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,8 +75,21 @@ protected:
 
 private:
     void CreateControls();
+    void ConnectButtons();
     void ConnectList(int id, CharacterList& list);
     void ShowInPanel(const CharacterList& list, int index);
+    void OpenLink(int listId, const QModelIndex& index);
+    void OpenDetailWindow(const CharacterList& list, int index);
+    // The list keys of the list view with the focus; true when the key was one of them.
+    bool HandleListKey(QTableView* view, QKeyEvent* key);
+    void SortByHeader(int listId, int column);
+    std::vector<int> SelectedLines(int listId) const;
+    void MoveSelectionToWatchList();
+    void SaveWatchList();
+    // Loads a watch list file (empty: the list file) and shows how it went; the buttons also
+    // say a failure in a message box.
+    void LoadWatchList(const QString& path, bool withMessageBox);
+    void LoadOtherWatchList();
     void LoadSettings();
     void SetUpTooltip();
     void WaitForWorkToEnd();
@@ -88,7 +109,9 @@ private:
     bool initialised_ = false;
     bool controlsEnabled_ = true;
     bool closed_ = false;
+    ListActions::SortDirections sortDirections_;
     std::thread closeWaiter_;
-    // Last: its workers are joined before anything they touch goes away.
+    // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
+    std::unique_ptr<RefreshEngine> refresh_;
 };

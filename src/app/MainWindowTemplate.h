@@ -58,6 +58,7 @@ inline constexpr int kPanelFrame = 1010;
 inline constexpr int kWatchList = 1005;
 inline constexpr int kQuickSearchBox = 1111;
 inline constexpr int kLoadOtherButton = 1018;
+inline constexpr int kLoadTestButton = 1016;
 
 inline constexpr std::array<Control, 22> kControls{{
     {0, Kind::Label, "캐릭명 :", 7, 9, 33, 8, false, {0, 0, 0, 0}},
@@ -65,7 +66,7 @@ inline constexpr std::array<Control, 22> kControls{{
     {kFindButton, Kind::Button, SearchTexts::kFindCaption, 151, 5, 58, 15, false, {0, 0, 0, 0}},
     {kSettingsButton, Kind::Button, "설정", 213, 5, 42, 15, false, {0, 0, 0, 0}},
     {1009, Kind::Button, "SAVE Test", 326, 6, 42, 15, true, {0, 0, 0, 0}},
-    {1016, Kind::Button, "LOAD Test", 367, 6, 42, 15, true, {0, 0, 0, 0}},
+    {kLoadTestButton, Kind::Button, "LOAD Test", 367, 6, 42, 15, true, {0, 0, 0, 0}},
     {0,
      Kind::RightLabel,
      "우클릭시 캐릭터 세부정보 팝업 (API KEY 필수)",

@@ -131,8 +131,8 @@ qsizetype BodyLineFeed(const QString& page, qsizetype from) {
 }  // namespace
 
 QString KoreanProfilePageAddress(const QString& realmName, const QString& characterName) {
-    return ServiceAddresses::Current().ProfileSite(u"kr") + QStringLiteral("/wow/ko/character/") +
-           PathSegment(realmName) + u'/' + PathSegment(characterName) + QStringLiteral("/advanced");
+    return ServiceAddresses::Current().CharacterPage(u"kr", QStringLiteral("ko"), realmName,
+                                                     characterName);
 }
 
 bool DownloadProfilePage(HttpClient& client, const QString& realmName, const QString& characterName,

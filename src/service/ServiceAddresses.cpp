@@ -1,5 +1,7 @@
 #include "service/ServiceAddresses.h"
 
+#include "service/AddressEncoding.h"
+
 #include <QtGlobal>
 
 #include <array>
@@ -82,6 +84,13 @@ QString ServiceAddresses::WebApiBase(QStringView regionCode) const {
 QString ServiceAddresses::ProfileSite(QStringView regionCode) const {
     return root_.isEmpty() ? QString::fromLatin1(HostsFor(regionCode).profileSite)
                            : UnderRoot("site", regionCode);
+}
+
+QString ServiceAddresses::CharacterPage(QStringView regionCode, const QString& language,
+                                        const QString& realm, const QString& name) const {
+    return ProfileSite(regionCode) + QStringLiteral("/wow/") + PathSegment(language) +
+           QStringLiteral("/character/") + PathSegment(realm) + u'/' + PathSegment(name) +
+           QStringLiteral("/advanced");
 }
 
 QString ServiceAddresses::PictureServer(QStringView regionCode) const {

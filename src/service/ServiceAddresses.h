@@ -19,8 +19,12 @@ public:
     const QString& ServiceRoot() const { return root_; }
 
     // Region codes are those of ReferenceTables (us, eu, kr, tw, cn); others count as kr.
-    QString WebApiBase(QStringView regionCode) const;     // ends with "/"
-    QString ProfileSite(QStringView regionCode) const;    // "/wow/" follows
+    QString WebApiBase(QStringView regionCode) const;   // ends with "/"
+    QString ProfileSite(QStringView regionCode) const;  // "/wow/" follows
+    // A character's profile page on the site of the region, in the language given (the first
+    // letters of a locale), realm and name each one path segment.
+    QString CharacterPage(QStringView regionCode, const QString& language, const QString& realm,
+                          const QString& name) const;
     QString PictureServer(QStringView regionCode) const;  // "/character/" follows
     QString ProgressSite() const;                         // "/character/" follows
     QString GearSite() const;                             // "/wow/gear/" follows

@@ -16,6 +16,8 @@ CharacterListView::CharacterListView(ListLineModel* lines, QWidget* parent) : QT
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setHighlightSections(false);
+    // A header click sorts (the watch list) or does nothing; it never selects a column.
+    disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, &QTableView::selectColumn);
     for (int column = 0; column < ListColumns::kCount; ++column) {
         const int width = ListColumns::kColumns[static_cast<size_t>(column)].width;
         setColumnWidth(column, width);

@@ -21,13 +21,6 @@ constexpr int kProgressLink = kFirstLink + 1;
 constexpr int kGearLink = kFirstLink + 2;
 constexpr int kCombatLogLink = kLastLink;
 
-QString ProfilePageLink(const QString& region, const QString& language, const QString& realm,
-                        const QString& name) {
-    return ServiceAddresses::Current().ProfileSite(region) + QStringLiteral("/wow/") +
-           PathSegment(language) + QStringLiteral("/character/") + PathSegment(realm) + u'/' +
-           PathSegment(name) + QStringLiteral("/advanced");
-}
-
 QString ProgressLink(const QString& region, const QString& slug, const QString& name) {
     return ServiceAddresses::Current().ProgressSite() + QStringLiteral("/character/") + region +
            u'/' + PathSegment(slug) + u'/' + PathSegment(name);
@@ -71,7 +64,8 @@ QString SearchListLink(const ListLineModel& lines, int line, int column) {
     const QString name = lines.Cell(line, kCharacter);
     switch (column) {
         case kProfileLink:
-            return ProfilePageLink(region, QString::fromLatin1(kKoreanLanguage), realm, name);
+            return ServiceAddresses::Current().CharacterPage(
+                region, QString::fromLatin1(kKoreanLanguage), realm, name);
         case kProgressLink:
             return ProgressLink(
                 region, ReferenceTables::ProgressSlugForRealm(realm, RealmNameForm::Space), name);
@@ -94,7 +88,7 @@ QString WatchListLink(const ListLineModel& lines, int line, int column) {
     const QString name = lines.Cell(line, kCharacter);
     switch (column) {
         case kProfileLink:
-            return ProfilePageLink(region, locale.left(2), slug, name);
+            return ServiceAddresses::Current().CharacterPage(region, locale.left(2), slug, name);
         case kProgressLink:
             return ProgressLink(region, WatchProgressSlug(locale, slug, lines.Cell(line, kRealm)),
                                 name);
