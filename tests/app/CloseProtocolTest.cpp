@@ -4,10 +4,12 @@
 #include "app/MainWindowTemplate.h"
 #include "service/ServiceAddresses.h"
 #include "support/TempHome.h"
+#include "watch/ListLines.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -19,11 +21,35 @@ class CloseProtocolTest : public QObject {
 
 private slots:
     void closeDuringASearchEndsAlthoughTheServersTrickle() {
+        CloseWhileWorking([](CLumenrookDlg& dialog) {
+            auto* name = qobject_cast<QLineEdit*>(dialog.Control(MainWindowTemplate::kNameEdit));
+            name->setText(QStringLiteral("서리불꽃"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+    }
+
+    void closeDuringARefreshEndsAlthoughTheServersTrickle() {
+        CloseWhileWorking([](CLumenrookDlg& dialog) {
+            for (const char* realm : {"가로나", "데스윙", "아즈샤라"}) {
+                CharacterRow row;
+                row.locale = QStringLiteral("ko_KR");
+                row.realmName = QString::fromUtf8(realm);
+                row.characterName = QStringLiteral("서리불꽃");
+                AddWatchLine(dialog.WatchLines(), dialog.WatchList(), row, true);
+            }
+            qobject_cast<QPushButton*>(dialog.Control(MainWindowTemplate::kRefreshButton))->click();
+        });
+    }
+
+private:
+    // Starts work against pages that trickle a byte every half second, which never trips the
+    // stall time-out, then closes the window: only the stop ends the transfers.
+    template <typename Start>
+    void CloseWhileWorking(Start start) {
         TempHome home;
         Sandbox sandbox;
         QVERIFY(sandbox.Start(0) > 0);
         ServiceAddresses::Configure(sandbox.Root());
-        // A byte every half second never trips the stall time-out: only the stop ends these.
         sandbox.AddFault(
             {SandboxFaultMatch::PathPart, "/site/", {SandboxFaultKind::Trickle, 0, 500}});
 
@@ -31,10 +57,9 @@ private slots:
         dialog->SettingsRecord().Update([](Settings& s) { s.apiKey = QStringLiteral("key"); });
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-        auto* name = qobject_cast<QLineEdit*>(dialog->Control(MainWindowTemplate::kNameEdit));
-        name->setText(QStringLiteral("서리불꽃"));
-        QTest::keyClick(name, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(sandbox.Requests().size(), size_t{18}, 5000);
+        start(*dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!sandbox.Requests().empty(), 5000);
+        QTRY_VERIFY(dialog->Work().busy.load() != 0);
 
         bool hiddenAtOnce = false;
         bool givenUp = false;
