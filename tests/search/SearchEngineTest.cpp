@@ -6,6 +6,7 @@
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
+#include "support/ReversingEngine.h"
 #include "support/TempHome.h"
 #include "watch/CharacterList.h"
 #include "watch/ListLineModel.h"
@@ -268,36 +269,8 @@ TEST_F(SearchEngineTest, AStopDuringTheWebApiRequestsLeavesStopInTheLines) {
     }
 }
 
-// Posts reach the user interface in whatever order the event queue hands them out; here in
-// the reverse of the order they were posted.
-class ReversingEngine : public SearchEngine {
-public:
-    using SearchEngine::SearchEngine;
-
-    void ApplyInReverse() {
-        std::vector<std::function<void()>> posted;
-        {
-            std::lock_guard lock(mutex_);
-            posted.swap(posted_);
-        }
-        for (auto change = posted.rbegin(); change != posted.rend(); ++change) {
-            (*change)();
-        }
-    }
-
-protected:
-    void PostToView(std::function<void()> change) override {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(change));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::function<void()>> posted_;
-};
-
 TEST_F(SearchEngineTest, TheLastSummaryShownIsTheLatestWhateverTheOrderOfPosts) {
-    ReversingEngine engine(http_, settings_, work_, list_, lines_, view_);
+    ReversingEngine<SearchEngine> engine(http_, settings_, work_, list_, lines_, view_);
     engine.StartSearch(QStringLiteral("서리불꽃"));
     QElapsedTimer wait;
     wait.start();

@@ -5,6 +5,7 @@
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
+#include "support/ReversingEngine.h"
 #include "watch/CharacterList.h"
 #include "watch/ListLineModel.h"
 #include "watch/ListLines.h"
@@ -438,37 +439,9 @@ TEST_F(RefreshEngineTest, AnEmptyWatchListEndsAtOnce) {
     EXPECT_EQ(work_.busy, 0);
 }
 
-// Posts reach the user interface in whatever order the event queue hands them out; here in
-// the reverse of the order they were posted.
-class ReversingEngine : public RefreshEngine {
-public:
-    using RefreshEngine::RefreshEngine;
-
-    void ApplyInReverse() {
-        std::vector<std::function<void()>> posted;
-        {
-            std::lock_guard lock(mutex_);
-            posted.swap(posted_);
-        }
-        for (auto change = posted.rbegin(); change != posted.rend(); ++change) {
-            (*change)();
-        }
-    }
-
-protected:
-    void PostToView(std::function<void()> change) override {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(change));
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::function<void()>> posted_;
-};
-
 TEST_F(RefreshEngineTest, TheLastTextShownIsTheLatestWhateverTheOrderOfPosts) {
     LoadMembers(0, 3);
-    ReversingEngine engine(http_, settings_, work_, list_, lines_, view_);
+    ReversingEngine<RefreshEngine> engine(http_, settings_, work_, list_, lines_, view_);
     engine.ToggleRefresh();
     QElapsedTimer wait;
     wait.start();
