@@ -1,0 +1,1 @@
+#include "detail/CharacterDetail.h"

@@ -1,0 +1,1 @@
+#include "detail/DetailReport.h"
