@@ -44,6 +44,7 @@ struct RequestPlan {
     // Empty when no address can be built for the request.
     std::function<std::optional<QString>(const Settings&)> address;
     const std::atomic<int32_t>* stop = nullptr;  // null: the request runs to its end
+    const CancelFlag* cancel = nullptr;          // the window that asked has gone away
     bool timed = false;                          // completion text with the elapsed time
     bool judgesStatus = false;        // reads only a 200 answer and reports any other status
     bool progressBeforeRead = false;  // else the new total follows each chunk
@@ -151,12 +152,13 @@ bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan
     const auto transferFailed = [&plan] {
         if (StopRequested(plan)) {
             Show(plan.marker, kStopMarker);
-        } else {
+        } else if (plan.cancel == nullptr || plan.cancel->load() == 0) {
             Show(plan.messageBox, kTransferFailedText);
         }
         return false;
     };
-    std::unique_ptr<HttpResponse> response = client.Open(*address, plan.stop);
+    std::unique_ptr<HttpResponse> response =
+        client.Open(*address, plan.stop != nullptr ? plan.stop : plan.cancel);
     if (!response) {
         return transferFailed();
     }
@@ -317,8 +319,9 @@ bool RequestRealmStatus(HttpClient& client, const SettingsStore& settings, const
 bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, const QString& locale,
                           const QString& realm, const QString& name,
                           const RequestWindowTexts& texts, std::string& answer,
-                          const RequestPacing& pacing) {
+                          const RequestPacing& pacing, const CancelFlag* cancel) {
     RequestPlan plan = WindowPlan(texts, kDetailReadingFormat);
+    plan.cancel = cancel;
     plan.address = [&](const Settings& current) -> std::optional<QString> {
         return DetailProfileAddress(locale, realm, name, current.apiKey);
     };

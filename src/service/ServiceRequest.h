@@ -58,11 +58,13 @@ bool RequestRealmStatus(HttpClient& client, const SettingsStore& settings, const
                         const RequestWindowTexts& texts, std::string& answer,
                         const RequestPacing& pacing = SystemPacing());
 
-// The detail window's profile document with every field group.
+// The detail window's profile document with every field group. Setting cancel (when given, as
+// the window closes) abandons the request without a word.
 bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, const QString& locale,
                           const QString& realm, const QString& name,
                           const RequestWindowTexts& texts, std::string& answer,
-                          const RequestPacing& pacing = SystemPacing());
+                          const RequestPacing& pacing = SystemPacing(),
+                          const CancelFlag* cancel = nullptr);
 
 // The profile document of one list row. Honours the stop flag (a transfer under way is
 // abandoned), writes its verdict into the row's artifactLevel and, given a progress sink,

@@ -470,4 +470,19 @@ TEST_F(ServiceRequestTest, WindowsIgnoreTheStopFlag) {
     EXPECT_EQ(answer, "{}");
 }
 
+// A detail window that closes abandons its request; nothing is said about it any more.
+TEST_F(ServiceRequestTest, ACancelledDetailRequestEndsWithoutAWord) {
+    CancelFlag cancel{0};
+    client_.Script({InPieces({"{\"a\"", ":1", "}"})});
+    client_.OnRead([&cancel](int read) { cancel = read == 1 ? 1 : cancel.load(); });
+    WindowRecorder window;
+    std::string answer = "before";
+    EXPECT_FALSE(RequestDetailProfile(client_, settings_, QStringLiteral("ko_KR"),
+                                      QStringLiteral("아즈샤라"), QStringLiteral("가나다"),
+                                      window.Texts(), answer, pacing_.Seam(), &cancel));
+    EXPECT_EQ(answer, "before");
+    EXPECT_THAT(window.boxes, IsEmpty());
+    EXPECT_THAT(window.markers, IsEmpty());
+}
+
 }  // namespace
