@@ -83,8 +83,8 @@ std::optional<std::string> ServerOf(const QString& address) {
 class CurlResponse : public HttpResponse {
 public:
     CurlResponse(std::string server, const CurlHttpClient::Timeouts& timeouts,
-                 const CancelFlag* cancel)
-        : server_(std::move(server)), timeouts_(timeouts), cancel_(cancel) {}
+                 CurlHttpClient::Protocol protocol, const CancelFlag* cancel)
+        : server_(std::move(server)), timeouts_(timeouts), protocol_(protocol), cancel_(cancel) {}
     ~CurlResponse() override { Close(); }
     CurlResponse(const CurlResponse&) = delete;
     CurlResponse& operator=(const CurlResponse&) = delete;
@@ -108,6 +108,9 @@ public:
         curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(timeouts_.connect.count()));
         curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.transfer.count()));
+        if (protocol_ == CurlHttpClient::Protocol::Http10) {
+            curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        }
         // A proxy's answer to CONNECT is not the server's answer.
         curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlResponse::OnHeader);
@@ -255,6 +258,7 @@ private:
 
     const std::string server_;
     const CurlHttpClient::Timeouts timeouts_;
+    const CurlHttpClient::Protocol protocol_;
     const CancelFlag* const cancel_;
     CURL* easy_ = nullptr;
     CURLM* multi_ = nullptr;
@@ -271,7 +275,8 @@ private:
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(Timeouts timeouts) : timeouts_(timeouts) {
+CurlHttpClient::CurlHttpClient(Timeouts timeouts, Protocol protocol)
+    : timeouts_(timeouts), protocol_(protocol) {
     CurlReady();
 }
 
@@ -284,7 +289,8 @@ std::unique_ptr<HttpResponse> CurlHttpClient::Open(const QString& address,
     if (!server) {
         return nullptr;
     }
-    auto response = std::make_unique<CurlResponse>(std::move(*server), timeouts_, cancel);
+    auto response =
+        std::make_unique<CurlResponse>(std::move(*server), timeouts_, protocol_, cancel);
     if (!response->Start(address.toUtf8())) {
         return nullptr;
     }

@@ -27,11 +27,16 @@ public:
         std::chrono::milliseconds transfer = kTransferTimeout;
     };
 
+    // Default leaves the version to libcurl: HTTP/1.1 in the clear, HTTP/2 where a TLS server
+    // offers it. Http10 asks as the oldest clients did, for servers only ever asked that way.
+    enum class Protocol { Default, Http10 };
+
     CurlHttpClient() : CurlHttpClient(Timeouts{}) {}
-    explicit CurlHttpClient(Timeouts timeouts);
+    explicit CurlHttpClient(Timeouts timeouts, Protocol protocol = Protocol::Default);
 
     std::unique_ptr<HttpResponse> Open(const QString& address, const CancelFlag* cancel) override;
 
 private:
     Timeouts timeouts_;
+    Protocol protocol_;
 };

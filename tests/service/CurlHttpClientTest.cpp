@@ -194,6 +194,24 @@ TEST(CurlHttpClient, StatusAndBody) {
     }
 }
 
+TEST(CurlHttpClient, SendsTheProtocolVersionItWasMadeWith) {
+    LoopbackServer server;
+    server.Server().Get("/version", [](const httplib::Request& request, httplib::Response& res) {
+        res.set_content(request.version, "text/plain");
+    });
+    for (const auto& [protocol, version] :
+         {std::pair{CurlHttpClient::Protocol::Default, "HTTP/1.1"},
+          std::pair{CurlHttpClient::Protocol::Http10, "HTTP/1.0"}}) {
+        CurlHttpClient client({}, protocol);
+        const std::unique_ptr<HttpResponse> response =
+            client.Open(server.Address("/version"), nullptr);
+        ASSERT_NE(response, nullptr) << version;
+        int64_t last = 0;
+        EXPECT_EQ(ReadAll(*response, 100, last), version);
+        EXPECT_EQ(last, 0);
+    }
+}
+
 TEST(CurlHttpClient, ReadWaitsForMaxAcrossServerWrites) {
     LoopbackServer server;
     std::atomic<int> writes{0};
