@@ -4,6 +4,8 @@
 #include "app/CAboutDlg.h"
 #include "app/MainWindowTemplate.h"
 #include "app/ResizeRules.h"
+#include "detail/CLinkedListControl.h"
+#include "detail/PictureDownload.h"
 #include "platform/Clipboard.h"
 #include "platform/DialogUnits.h"
 #include "platform/FileDialogs.h"
@@ -96,7 +98,9 @@ static void RegisterResources() {
 CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      http_(std::make_unique<CurlHttpClient>()) {
+      http_(std::make_unique<CurlHttpClient>()),
+      pictures_(std::make_unique<CurlHttpClient>(PictureDownload::kTimeouts,
+                                                 PictureDownload::kProtocol)) {
     setWindowTitle(QString::fromUtf8(MainWindowTemplate::kTemplateCaption));
     RegisterResources();
     setWindowIcon(QIcon(QStringLiteral(":/lumenrook.png")));
@@ -136,6 +140,10 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
         std::make_unique<SearchEngine>(*http_, settings_, work_, searchList_, searchLines_, *this);
     refresh_ =
         std::make_unique<RefreshEngine>(*http_, settings_, work_, watchList_, watchLines_, *this);
+    detailWindows_ = std::make_unique<CLinkedListControl>(
+        CAdvancedCharInfoDlg::Services{*http_, *pictures_, settings_, *this}, this);
+    connect(this, &CLumenrookDlg::DetailWindowRequested, this,
+            [this](const CharacterRow& row) { detailWindows_->OpenDetailWindow(row); });
 
     // Enter anywhere in the window presses the find button; Escape never closes it.
     qApp->installEventFilter(this);
@@ -147,6 +155,8 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
 }
 
 CLumenrookDlg::~CLumenrookDlg() {
+    // First: their downloads tell this window of their end until they are joined.
+    detailWindows_.reset();
     qApp->removeEventFilter(this);
     if (closeWaiter_.joinable()) {
         closeWaiter_.join();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detail/DetailDownload.h"
 #include "model/WorkState.h"
 #include "search/SearchView.h"
 #include "settings/Settings.h"
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+class CLinkedListControl;
 class CRaidProgressDlg;
 class HttpClient;
 class QTableView;
@@ -23,7 +25,7 @@ class SearchEngine;
 
 // The main window. Owns the settings, both lists with their lines, the raid panel, the search,
 // the watch list refresh and the flags through which the workers report.
-class CLumenrookDlg : public QDialog, public SearchView, public RefreshView {
+class CLumenrookDlg : public QDialog, public SearchView, public RefreshView, public DetailHost {
     Q_OBJECT
 
 public:
@@ -57,6 +59,7 @@ public:
     // Finds a control by its template id.
     QWidget* Control(int id) const;
     CRaidProgressDlg& RaidPanel() { return *raidPanel_; }
+    CLinkedListControl& DetailWindows() { return *detailWindows_; }
     bool ControlsEnabled() const { return controlsEnabled_; }
 
     void ShowAboutBox();
@@ -102,6 +105,7 @@ private:
     ListLineModel watchLines_;
 
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<HttpClient> pictures_;
     CRaidProgressDlg* raidPanel_ = nullptr;
 
     std::vector<std::pair<QWidget*, QRect>> createdGeometry_;
@@ -114,4 +118,5 @@ private:
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;
+    std::unique_ptr<CLinkedListControl> detailWindows_;
 };

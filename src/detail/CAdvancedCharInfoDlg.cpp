@@ -1,0 +1,282 @@
+#include "detail/CAdvancedCharInfoDlg.h"
+
+#include "detail/PictureDownload.h"
+#include "platform/DialogUnits.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kWidth = 533;  // dialog units
+constexpr int kHeight = 475;
+// Opened this far to the right of the owner's top left corner.
+constexpr int kOffsetPixels = 300;
+
+constexpr int kPictureId = 1095;
+constexpr int kStatusId = 1097;
+constexpr int kProgressId = 1098;
+constexpr int kFirstLineId = 1099;
+constexpr int kTalentId = 1100;
+constexpr int kRaidBoxId = 1101;
+constexpr int kRaidRowId = 1102;
+constexpr int kKeystoneId = 1103;
+
+enum class Kind { Button, Label, Picture, Progress, Combo };
+
+struct TemplateControl {
+    int id;
+    Kind kind;
+    const char* text;
+    int x, y, width, height;  // dialog units
+    bool hidden;
+};
+
+const std::array<TemplateControl, 11> kControls{{
+    {1, Kind::Button, "확인", 381, 452, 145, 16, false},
+    {2, Kind::Button, "취소", 321, 453, 50, 14, true},
+    {kPictureId, Kind::Picture, "", 272, 6, 254, 189, false},
+    {1096, Kind::Button, "test", 249, 455, 51, 13, true},
+    {kStatusId, Kind::Label, "Static", 7, 6, 258, 8, false},
+    {kProgressId, Kind::Progress, "", 65, 211, 403, 36, false},
+    {kFirstLineId, Kind::Label, "- - - - - - - - - - -", 7, 21, 235, 11, false},
+    {kTalentId, Kind::Label, " ", 272, 201, 123, 27, false},
+    {kRaidBoxId, Kind::Combo, "", 272, 271, 254, 30, true},
+    {kRaidRowId, Kind::Label, " ", 272, 277, 254, 9, true},
+    {kKeystoneId, Kind::Label, " ", 272, 260, 254, 9, false},
+}};
+
+QString Id(int id) {
+    return QStringLiteral("ctl%1").arg(id);
+}
+
+// The report's font: 12 pixels high, the template's fixed-width face.
+QFont ReportFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding")});
+    font.setPixelSize(12);
+    return font;
+}
+
+// Control 1095: the picture stretched over the whole control, or nothing.
+class PictureBox : public QWidget {
+public:
+    explicit PictureBox(const QImage& picture, QWidget* parent)
+        : QWidget(parent), picture_(picture) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture_.isNull()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        painter.drawImage(rect(), picture_);
+    }
+
+private:
+    const QImage& picture_;
+};
+
+QLabel* NewLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    // The texts come from the game's answers: never let markup in them draw.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+}  // namespace
+
+CAdvancedCharInfoDlg::CAdvancedCharInfoDlg(const CharacterRow& row, const Services& services,
+                                           QWidget* owner)
+    : QDialog(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      services_(services) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFont(ReportFont());
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    setPalette(white);
+    setFixedSize(DialogUnitsToPixels(0, 0, kWidth, kHeight).size());
+    CreateControls();
+
+    CopyFromRow(row, detail_);
+    const QPoint origin = owner != nullptr ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+    move(origin + QPoint(kOffsetPixels, 0));
+    setWindowTitle(DetailReport::WindowTitle(row));
+    download_ =
+        std::make_unique<DetailDownload>(services_.http, services_.settings, services_.host, *this);
+}
+
+CAdvancedCharInfoDlg::~CAdvancedCharInfoDlg() {
+    download_.reset();
+    pictureCancel_ = 1;
+    if (pictureThread_.joinable()) {
+        pictureThread_.join();
+    }
+}
+
+void CAdvancedCharInfoDlg::CreateControls() {
+    for (const TemplateControl& spec : kControls) {
+        const QString text = QString::fromUtf8(spec.text);
+        QWidget* widget = nullptr;
+        switch (spec.kind) {
+            case Kind::Button: {
+                auto* button = new QPushButton(text, this);
+                button->setAutoDefault(false);
+                button->setDefault(spec.id == 1);
+                if (spec.id == 1 || spec.id == 2) {
+                    connect(button, &QPushButton::clicked, this, &QDialog::close);
+                }
+                widget = button;
+                break;
+            }
+            case Kind::Label:
+                widget = NewLabel(text, this);
+                break;
+            case Kind::Picture:
+                widget = new PictureBox(picture_, this);
+                break;
+            case Kind::Progress: {
+                auto* progress = new QProgressBar(this);
+                progress->setRange(0, 0);  // runs without an end while downloading
+                progress->setTextVisible(false);
+                widget = progress;
+                break;
+            }
+            case Kind::Combo: {
+                auto* combo = new QComboBox(this);
+                connect(combo, &QComboBox::activated, this,
+                        [this](int index) { ShowRaidProgress(index + 1); });
+                widget = combo;
+                break;
+            }
+        }
+        widget->setObjectName(Id(spec.id));
+        widget->setGeometry(DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height));
+        widget->setVisible(!spec.hidden);
+    }
+    geometry_.firstLine = Control(kFirstLineId)->geometry();
+    geometry_.firstTalent = Control(kTalentId)->geometry();
+    geometry_.raidRow = Control(kRaidRowId)->geometry();
+}
+
+QWidget* CAdvancedCharInfoDlg::Control(int id) const {
+    return findChild<QWidget*>(Id(id), Qt::FindDirectChildrenOnly);
+}
+
+void CAdvancedCharInfoDlg::StartDownload() {
+    download_->Start(detail_);
+}
+
+void CAdvancedCharInfoDlg::ShowDownloadStatus(const QString& text) {
+    qobject_cast<QLabel*>(Control(kStatusId))->setText(text);
+}
+
+void CAdvancedCharInfoDlg::ShowTransferFailure(const QString& text) {
+    if (!closing_) {
+        ShowMessageBox(this, text);
+    }
+}
+
+void CAdvancedCharInfoDlg::DownloadEnded(bool succeeded, const CharacterDetail& detail) {
+    Control(kProgressId)->hide();
+    if (closing_) {
+        emit Closed(this);
+        return;
+    }
+    if (succeeded) {
+        detail_ = detail;
+        BuildReport();
+    }
+}
+
+void CAdvancedCharInfoDlg::BuildReport() {
+    const DetailReport::Report report = DetailReport::BuildReport(detail_, geometry_);
+    qobject_cast<QLabel*>(Control(kFirstLineId))->setText(report.firstLine);
+    for (const DetailReport::ReportLabel& line : report.labels) {
+        QLabel* label = NewLabel(line.text, this);
+        label->setAlignment((line.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+        label->setGeometry(line.rect);
+        label->show();
+        reportControls_.push_back(label);
+    }
+    for (const DetailReport::TalentButton& spec : report.buttons) {
+        auto* button = new QPushButton(spec.caption, this);
+        button->setObjectName(Id(spec.id));
+        button->setAutoDefault(false);
+        button->setGeometry(spec.rect);
+        // On the press, as the platform's window did it.
+        connect(button, &QPushButton::pressed, this, [this, entry = spec.entry] {
+            OpenInShell(
+                DetailReport::TalentCalculatorAddress(detail_.talents[static_cast<size_t>(entry)]));
+        });
+        button->show();
+        reportControls_.push_back(button);
+    }
+    qobject_cast<QLabel*>(Control(kKeystoneId))->setText(report.keystoneLine);
+    auto* raids = qobject_cast<QComboBox*>(Control(kRaidBoxId));
+    raids->addItems(report.raidNames);
+    raids->show();
+    if (report.selectedRaid >= 0) {
+        raids->setCurrentIndex(report.selectedRaid);
+        ShowRaidProgress(report.selectedRaid + 1);
+    }
+    StartPicture();
+}
+
+void CAdvancedCharInfoDlg::ShowRaidProgress(int raid) {
+    for (QLabel* label : raidLabels_) {
+        delete label;
+    }
+    raidLabels_.clear();
+    for (const DetailReport::RaidLabel& row :
+         DetailReport::RaidRows(detail_, raid, geometry_.raidRow)) {
+        QLabel* label = NewLabel(row.text, this);
+        label->setAlignment((row.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        label->setGeometry(row.rect);
+        label->show();
+        raidLabels_.push_back(label);
+    }
+}
+
+void CAdvancedCharInfoDlg::StartPicture() {
+    const QString address = DetailReport::PictureAddress(detail_.thumbnail, detail_.locale);
+    // Off the user interface thread: a slow picture server must not freeze any window.
+    pictureThread_ = std::thread([this, address] {
+        const QByteArray bytes =
+            PictureDownload::Download(services_.pictures, address, &pictureCancel_);
+        QImage decoded = QImage::fromData(bytes);
+        QMetaObject::invokeMethod(
+            this,
+            [this, decoded = std::move(decoded)] {
+                picture_ = decoded;
+                Control(kPictureId)->update();
+                emit PictureSettled();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CAdvancedCharInfoDlg::closeEvent(QCloseEvent* event) {
+    event->accept();
+    closing_ = true;
+    hide();
+    if (!download_->Running()) {
+        emit Closed(this);
+    }
+    // Otherwise the download's end lets go of the window.
+}
+
+void CAdvancedCharInfoDlg::reject() {
+    close();
+}

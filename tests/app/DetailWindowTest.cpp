@@ -1,0 +1,261 @@
+#include "app/CLumenrookDlg.h"
+
+#include "Sandbox.h"
+#include "app/BuildStamp.h"
+#include "app/MainWindowTemplate.h"
+#include "detail/CLinkedListControl.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
+#include "service/ServiceAddresses.h"
+#include "support/TempHome.h"
+#include "watch/ListColumns.h"
+#include "watch/ListLines.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace MainWindowTemplate;
+
+// Detail windows opened from the main window's lists against the sandbox.
+class DetailWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    Sandbox sandbox_;
+    std::unique_ptr<TempHome> home_;
+    std::unique_ptr<CLumenrookDlg> dialog_;
+    QStringList messages_;
+    QStringList opened_;
+
+    void AddSearchLine(const char* realm, const char* name) {
+        CharacterRow row;
+        row.locale = QStringLiteral("ko_KR");
+        row.realmName = QString::fromUtf8(realm);
+        row.realmSlug = row.realmName;
+        row.characterName = QString::fromUtf8(name);
+        dialog_->SearchList().AppendRow(row);
+        dialog_->SearchLines().InsertLine(dialog_->SearchLines().LineCount(), LineCellsFor(row));
+    }
+
+    // A right click on the line, through the window as the platform delivers it.
+    CAdvancedCharInfoDlg* OpenFromLine(int line) {
+        auto* view = qobject_cast<QTableView*>(dialog_->Control(kSearchList));
+        const QPoint at = view->viewport()->mapTo(
+            dialog_.get(),
+            view->visualRect(view->model()->index(line, ListColumns::kCharacter)).center());
+        const size_t before = dialog_->DetailWindows().Windows().size();
+        QTest::mouseClick(dialog_->windowHandle(), Qt::RightButton, {}, at);
+        if (!QTest::qWaitFor([&] { return dialog_->DetailWindows().Windows().size() > before; })) {
+            return nullptr;
+        }
+        return dialog_->DetailWindows().Windows().back();
+    }
+
+    static QString Label(const CAdvancedCharInfoDlg* window, int id) {
+        return qobject_cast<QLabel*>(window->Control(id))->text();
+    }
+
+    static QStringList ReportTexts(const CAdvancedCharInfoDlg* window) {
+        QStringList texts;
+        for (const QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label->objectName().isEmpty()) {
+                texts << label->text();
+            }
+        }
+        return texts;
+    }
+
+    void WaitForDownload(const CAdvancedCharInfoDlg* window) {
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Control(1098)->isVisible(), 15000);
+        QTRY_VERIFY(dialog_->Control(kFindButton)->isEnabled());
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(sandbox_.Start(0) > 0);
+        ServiceAddresses::Configure(sandbox_.Root());
+    }
+
+    void init() {
+        messages_.clear();
+        opened_.clear();
+        sandbox_.ClearFaults();
+        SetMessageBoxHandler([this](const QString& text, MessageIcon) { messages_ << text; });
+        SetShellOpenHandler([this](const QString& target) { opened_ << target; });
+        home_ = std::make_unique<TempHome>();
+        dialog_ = std::make_unique<CLumenrookDlg>();
+        dialog_->SettingsRecord().Update([](Settings& s) { s.apiKey = QStringLiteral("key"); });
+        dialog_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog_.get()));
+    }
+
+    void cleanup() {
+        dialog_.reset();
+        home_.reset();
+        SetShellOpenHandler({});
+        SetMessageBoxHandler({});
+    }
+
+    void aRightClickOpensTheReportAndThePicture() {
+        AddSearchLine("아즈샤라", "검은방패");
+        CAdvancedCharInfoDlg* window = OpenFromLine(0);
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->windowTitle(), QStringLiteral("[ ko_KR ] 검은방패 - 아즈샤라"));
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->pos(), dialog_->mapToGlobal(QPoint(0, 0)) + QPoint(300, 0));
+        QSignalSpy pictured(window, &CAdvancedCharInfoDlg::PictureSettled);
+        WaitForDownload(window);
+
+        QVERIFY2(Label(window, 1097).startsWith(QStringLiteral("다운로드 완료 (응답: ")),
+                 qPrintable(Label(window, 1097)));
+        QVERIFY(Label(window, 1097).contains(QStringLiteral(" Bytes, 분석완료 : ")));
+        QVERIFY(Label(window, 1097).endsWith(QStringLiteral("ms")));
+        QVERIFY(Label(window, 1099).startsWith(QStringLiteral("- 마지막 수정시간 \t: ")));
+        const QStringList report = ReportTexts(window);
+        QVERIFY(report.contains(QStringLiteral("- 캐릭명 \t\t: 검은방패")));
+        QVERIFY(report.contains(QStringLiteral("=========== 능력치 ===========")));
+        QVERIFY(Label(window, 1103).startsWith(QStringLiteral("쐐기돌 클리어 : 2+: 48   ")));
+        QCOMPARE(dialog_->windowTitle(),
+                 BuildStamp::Title(QStringLiteral("캐릭터 상세정보 수집완료")));
+
+        // A raid is chosen, and the talent buttons open the calculator.
+        auto* raids = qobject_cast<QComboBox*>(window->Control(1101));
+        QVERIFY(raids->isVisible());
+        QVERIFY(raids->count() > 0);
+        QCOMPARE(raids->currentIndex(), raids->count() - 1);
+        auto* talent = window->findChild<QPushButton*>(QStringLiteral("ctl30000"));
+        QVERIFY(talent != nullptr);
+        QVERIFY(talent->text().endsWith(QStringLiteral("\n특성 계산기에서 보기")));
+        QTest::mousePress(talent, Qt::LeftButton);
+        QTest::mouseRelease(talent, Qt::LeftButton);
+        QCOMPARE(opened_.size(), 1);
+        QVERIFY(opened_.front().startsWith(ServiceAddresses::Current().TalentCalculator()));
+
+        QVERIFY(pictured.wait(10000) || !window->Picture().isNull());
+        QVERIFY(!window->Picture().isNull());
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void failuresShowTheirVerdictAndNoReport() {
+        struct Case {
+            const char* name;
+            std::function<void()> arrange;
+            const char* status;
+        };
+        const std::vector<Case> cases{
+            {"no key",
+             [this] { dialog_->SettingsRecord().Update([](Settings& s) { s.apiKey.clear(); }); },
+             "유효한 API KEY가 필요합니다."},
+            {"unknown character", [] {}, "응답 : 404, 요청 오류, 요청한 URL을 찾을 수 없습니다."},
+            {"malformed",
+             [this] {
+                 sandbox_.AddFault(
+                     {SandboxFaultMatch::PathPart, "/api/", {SandboxFaultKind::MalformedJson}});
+             },
+             "json 분석 실패"},
+            {"inactive",
+             [this] {
+                 sandbox_.AddFault({SandboxFaultMatch::PathPart,
+                                    "/api/",
+                                    {SandboxFaultKind::AccountInactive, 200}});
+             },
+             "Account Inactivate"},
+            {"nok",
+             [this] {
+                 sandbox_.AddFault(
+                     {SandboxFaultMatch::PathPart, "/api/", {SandboxFaultKind::Nok, 200}});
+             },
+             "서버로 부터 NOT OK 응답을 수신했습니다."},
+        };
+        AddSearchLine("아즈샤라", "검은방패");
+        AddSearchLine("아즈샤라", "없는캐릭터");
+        for (const Case& c : cases) {
+            qInfo("%s", c.name);
+            sandbox_.ClearFaults();
+            dialog_->SettingsRecord().Update([](Settings& s) { s.apiKey = QStringLiteral("k"); });
+            c.arrange();
+            CAdvancedCharInfoDlg* window =
+                OpenFromLine(QByteArray(c.name) == "unknown character" ? 1 : 0);
+            QVERIFY(window != nullptr);
+            WaitForDownload(window);
+            QCOMPARE(Label(window, 1097), QString::fromUtf8(c.status));
+            QVERIFY(ReportTexts(window).isEmpty());
+            QVERIFY(!window->Control(1101)->isVisible());
+            QVERIFY(window->findChild<QPushButton*>(QStringLiteral("ctl30000")) == nullptr);
+            QVERIFY(dialog_->Control(kRefreshButton)->isEnabled());
+            QCOMPARE(dialog_->windowTitle(),
+                     BuildStamp::Title(QStringLiteral("캐릭터 상세정보 수집완료")));
+            window->close();
+        }
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void closingDuringTheDownloadHidesAtOnceAndBuildsNothing() {
+        sandbox_.AddFault(
+            {SandboxFaultMatch::PathPart, "/api/", {SandboxFaultKind::Latency, 0, 1500}});
+        AddSearchLine("아즈샤라", "검은방패");
+        CAdvancedCharInfoDlg* window = OpenFromLine(0);
+        QVERIFY(window != nullptr);
+        QPointer<CAdvancedCharInfoDlg> watched(window);
+        window->close();
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
+        QVERIFY(dialog_->DetailWindows().Windows().empty());
+        QTRY_VERIFY(dialog_->Control(kFindButton)->isEnabled());
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void twoRightClicksOpenTwoWindows() {
+        AddSearchLine("아즈샤라", "검은방패");
+        CAdvancedCharInfoDlg* first = OpenFromLine(0);
+        CAdvancedCharInfoDlg* second = OpenFromLine(0);
+        QVERIFY(first != nullptr && second != nullptr && first != second);
+        WaitForDownload(first);
+        WaitForDownload(second);
+        QCOMPARE(dialog_->DetailWindows().Windows().size(), size_t{2});
+        QVERIFY(ReportTexts(first) == ReportTexts(second));
+        QVERIFY(!ReportTexts(first).isEmpty());
+    }
+
+    void aPictureThatIsNoPictureLeavesTheControlBlank() {
+        struct Case {
+            const char* name;
+            SandboxFault fault;
+        };
+        for (const Case& c : {Case{"not found", {SandboxFaultKind::HtmlPage, 404}},
+                              Case{"stalled", {SandboxFaultKind::Stall, 0, 30000}}}) {
+            qInfo("%s", c.name);
+            sandbox_.ClearFaults();
+            sandbox_.AddFault({SandboxFaultMatch::PathPart, "/render/", c.fault});
+            AddSearchLine("아즈샤라", "검은방패");
+            CAdvancedCharInfoDlg* window = OpenFromLine(dialog_->SearchLines().LineCount() - 1);
+            QVERIFY(window != nullptr);
+            QSignalSpy pictured(window, &CAdvancedCharInfoDlg::PictureSettled);
+            WaitForDownload(window);
+            QVERIFY(!ReportTexts(window).isEmpty());
+            QVERIFY(pictured.wait(15000));
+            QVERIFY(window->Picture().isNull());
+        }
+    }
+
+    void closingTheMainWindowWithDetailWindowsOpenEndsCleanly() {
+        sandbox_.AddFault(
+            {SandboxFaultMatch::PathPart, "/api/", {SandboxFaultKind::Trickle, 0, 500}});
+        AddSearchLine("아즈샤라", "검은방패");
+        QVERIFY(OpenFromLine(0) != nullptr);
+        QTimer::singleShot(0, dialog_.get(), [this] { dialog_->close(); });
+        dialog_->RunModal();
+        dialog_.reset();  // joins the detail window's download, which is abandoned
+    }
+};
+
+QTEST_MAIN(DetailWindowTest)
+#include "DetailWindowTest.moc"
