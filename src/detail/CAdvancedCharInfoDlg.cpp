@@ -88,6 +88,8 @@ QLabel* NewLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
     // The texts come from the game's answers: never let markup in them draw.
     label->setTextFormat(Qt::PlainText);
+    // Static texts start at their top line, whatever follows them.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setText(text);
     return label;
 }
@@ -162,7 +164,12 @@ void CAdvancedCharInfoDlg::CreateControls() {
             }
         }
         widget->setObjectName(Id(spec.id));
-        widget->setGeometry(DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height));
+        QRect place = DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height);
+        if (spec.kind == Kind::Combo) {
+            // The template's height is the dropped-down list's; closed, a combo box is one line.
+            place.setHeight(widget->sizeHint().height());
+        }
+        widget->setGeometry(place);
         widget->setVisible(!spec.hidden);
     }
     geometry_.firstLine = Control(kFirstLineId)->geometry();
