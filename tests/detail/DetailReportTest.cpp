@@ -190,7 +190,8 @@ TEST(BuildReport, ReadsArmorAsTheLeadingDecimal) {
          }) {
         CharacterDetail detail;
         detail.StatText(Stat::Armor) = Text(c.armor);
-        const ReportLabel* line = LabelStarting(BuildReport(detail, kGeometry), "└ 물리피해");
+        const Report report = BuildReport(detail, kGeometry);
+        const ReportLabel* line = LabelStarting(report, "└ 물리피해");
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->text, Text("└ 물리피해 감소 : ") + Text(c.reduction) + u'%') << c.armor;
     }
