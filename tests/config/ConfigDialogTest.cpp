@@ -1,0 +1,8 @@
+#include <QTest>
+
+class ConfigDialogTest : public QObject {
+    Q_OBJECT
+};
+
+QTEST_MAIN(ConfigDialogTest)
+#include "ConfigDialogTest.moc"
