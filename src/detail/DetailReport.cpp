@@ -61,51 +61,6 @@ private:
     std::vector<ReportLabel>& labels_;
 };
 
-bool IsCSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-
-bool IsDigit(QStringView text, qsizetype at) {
-    return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
-}
-
-qsizetype SkipDigits(QStringView text, qsizetype at) {
-    while (IsDigit(text, at)) {
-        ++at;
-    }
-    return at;
-}
-
-// The leading decimal number of a text, as the C runtime reads one; none, or one beyond a
-// double's range, gives 0.
-double LeadingDecimal(QStringView text) {
-    qsizetype at = 0;
-    while (at < text.size() && IsCSpace(text[at])) {
-        ++at;
-    }
-    const qsizetype start = at;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        ++at;
-    }
-    qsizetype end = SkipDigits(text, at);
-    if (end < text.size() && text[end] == u'.') {
-        end = SkipDigits(text, end + 1);
-    }
-    // An exponent counts only with digits of its own: "1e" is 1.
-    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
-        qsizetype exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == u'+' || text[exponent] == u'-')) {
-            ++exponent;
-        }
-        if (IsDigit(text, exponent)) {
-            end = SkipDigits(text, exponent);
-        }
-    }
-    bool ok = false;
-    const double value = text.sliced(start, end - start).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
 // The share of physical damage that armor takes off.
 double PhysicalReduction(double armor) {
     const double denominator = armor + 7390.0;
@@ -129,7 +84,7 @@ int Whole(const CharacterDetail& detail, Stat stat) {
 }
 
 double Decimal(const CharacterDetail& detail, Stat stat) {
-    return LeadingDecimal(detail.StatText(stat));
+    return LeadingDouble(detail.StatText(stat));
 }
 
 void AddWeapon(Column& column, const CharacterDetail& detail, Stat damageMin, Stat damageMax,

@@ -1,12 +1,24 @@
 #include "platform/CRuntimeText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 bool IsCSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+
+bool IsDigit(QStringView text, qsizetype at) {
+    return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
+}
+
+qsizetype SkipDigits(QStringView text, qsizetype at) {
+    while (IsDigit(text, at)) {
+        ++at;
+    }
+    return at;
 }
 
 }  // namespace
@@ -40,4 +52,32 @@ int32_t LeadingInt32(QStringView text) {
     return static_cast<int32_t>(std::clamp<int64_t>(LeadingInt64(text),
                                                     std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
+}
+
+double LeadingDouble(QStringView text) {
+    qsizetype at = 0;
+    while (at < text.size() && IsCSpace(text[at])) {
+        ++at;
+    }
+    const qsizetype start = at;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
+        ++at;
+    }
+    qsizetype end = SkipDigits(text, at);
+    if (end < text.size() && text[end] == u'.') {
+        end = SkipDigits(text, end + 1);
+    }
+    // An exponent counts only with digits of its own: "1e" is 1.
+    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
+        qsizetype exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == u'+' || text[exponent] == u'-')) {
+            ++exponent;
+        }
+        if (IsDigit(text, exponent)) {
+            end = SkipDigits(text, exponent);
+        }
+    }
+    bool ok = false;
+    const double value = text.sliced(start, end - start).toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
 }

@@ -1,5 +1,6 @@
 #include "watch/ListActions.h"
 
+#include "platform/CRuntimeText.h"
 #include "watch/ListColumns.h"
 #include "watch/ListLines.h"
 
@@ -18,21 +19,6 @@ std::vector<int> InListOrder(std::vector<int> selected, int lineCount) {
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     return selected;
-}
-
-bool IsCSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-
-bool IsDigit(QStringView text, qsizetype at) {
-    return at < text.size() && text[at] >= u'0' && text[at] <= u'9';
-}
-
-qsizetype SkipDigits(QStringView text, qsizetype at) {
-    while (IsDigit(text, at)) {
-        ++at;
-    }
-    return at;
 }
 
 QString CharacterRow::*SortField(int column) {
@@ -163,30 +149,7 @@ QString CellText(const ListLineModel& lines, const std::vector<int>& selected) {
 }
 
 float SortValue(QStringView text) {
-    qsizetype at = 0;
-    while (at < text.size() && IsCSpace(text[at])) {
-        ++at;
-    }
-    const qsizetype start = at;
-    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        ++at;
-    }
-    qsizetype end = SkipDigits(text, at);
-    if (end < text.size() && text[end] == u'.') {
-        end = SkipDigits(text, end + 1);
-    }
-    // An exponent counts only with digits of its own; "1e" is 1.
-    if (end < text.size() && (text[end] == u'e' || text[end] == u'E')) {
-        qsizetype exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == u'+' || text[exponent] == u'-')) {
-            ++exponent;
-        }
-        if (IsDigit(text, exponent)) {
-            end = SkipDigits(text, exponent);
-        }
-    }
-    // A sign or a point without digits fails to read, which gives 0 as well.
-    return text.sliced(start, end - start).toFloat();
+    return static_cast<float>(LeadingDouble(text));
 }
 
 std::optional<bool> SortDirections::Flip(int column) {
