@@ -91,8 +91,8 @@ void AddWeapon(Column& column, const CharacterDetail& detail, Stat damageMin, St
                Stat speed, Stat dps) {
     column.Line(QString::asprintf("└ 공격력      : %d-%d", Whole(detail, damageMin),
                                   Whole(detail, damageMax)));
-    column.Line(QString::asprintf("└ 공격 속도   : %.3f", Decimal(detail, speed)));
-    column.Line(QString::asprintf("└ 초당 공격력 : %.1f", Decimal(detail, dps)));
+    column.Line(CFormat("└ 공격 속도   : %.3f", Decimal(detail, speed)));
+    column.Line(CFormat("└ 초당 공격력 : %.1f", Decimal(detail, dps)));
 }
 
 Box AddGeneralBlock(const CharacterDetail& detail, const QRect& firstLine,
@@ -170,8 +170,8 @@ void AddSecondColumn(const CharacterDetail& detail, const Box& start,
 
     column.SectionHeader(QStringLiteral("============ 방어 ============"));
     column.Line(QString::asprintf("- 방어도    : %s", Utf8(detail, Stat::Armor).constData()));
-    column.Line(QString::asprintf("└ 물리피해 감소 : %.3f%%",
-                                  PhysicalReduction(Decimal(detail, Stat::Armor))));
+    column.Line(
+        CFormat("└ 물리피해 감소 : %.3f%%", PhysicalReduction(Decimal(detail, Stat::Armor))));
     rated("- 회피율    : %s (%s%%)", Stat::DodgeRating, Stat::Dodge);
     rated("- 무기 막기 : %s (%s%%)", Stat::ParryRating, Stat::Parry);
     rated("- 방패 막기 : %s (%s%%)", Stat::BlockRating, Stat::Block);

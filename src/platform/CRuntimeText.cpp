@@ -1,7 +1,11 @@
 #include "platform/CRuntimeText.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -80,4 +84,19 @@ double LeadingDouble(QStringView text) {
     bool ok = false;
     const double value = text.sliced(start, end - start).toDouble(&ok);
     return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString CFormat(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list measure;
+    va_copy(measure, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    QByteArray bytes(length > 0 ? length : 0, '\0');
+    if (length > 0) {
+        std::vsnprintf(bytes.data(), static_cast<size_t>(length) + 1, format, arguments);
+    }
+    va_end(arguments);
+    return QString::fromUtf8(bytes);
 }

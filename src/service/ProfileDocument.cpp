@@ -1,5 +1,6 @@
 #include "service/ProfileDocument.h"
 
+#include "platform/CRuntimeText.h"
 #include "service/JsonRead.h"
 
 #include <array>
@@ -110,7 +111,7 @@ QString EquippedItemLevelText(const Json::Value& root) {
     }
     sum += ItemLevel(items, HasOffHand(root) ? "offHand" : "mainHand");
     const float level = static_cast<float>(sum) * 0.0625f;
-    return QString::asprintf("%.2f", static_cast<double>(level));
+    return CFormat("%.2f", static_cast<double>(level));
 }
 
 KeystoneClears KeystoneClearCounts(const Json::Value& root) {

@@ -102,8 +102,8 @@ TEST(ParseProfile, ReadsTheRealAnswers) {
          "18040",
          "norgannon/249/107811065-avatar.jpg",
          "879",
-         // 13994 / 16 is the exact tie 874.625, which the program's "%.2f" rounds up
-         "874.63",
+         // 13994 / 16 is the exact tie 874.625, which "%.2f" rounds to the even 874.62
+         "874.62",
          "41",
          "2017-05-15 05:44:52",
          1,

@@ -28,4 +28,14 @@ TEST(CRuntimeText, ThirtyTwoBitReadingsAreClamped) {
     EXPECT_EQ(LeadingInt32(u"-1"), -1);
 }
 
+// Exact binary ties round to the even digit, as the C runtime's printf does (Qt's own
+// formatting would round them up).
+TEST(CRuntimeText, FormatsLikePrintf) {
+    EXPECT_EQ(CFormat("%.2f", 874.625), QStringLiteral("874.62"));
+    EXPECT_EQ(CFormat("%.2f", 0.125), QStringLiteral("0.12"));
+    EXPECT_EQ(CFormat("%.3f%%", 50.0), QStringLiteral("50.000%"));
+    EXPECT_EQ(CFormat("└ 속도 : %.1f / %-5d|", 2.25, 12), QStringLiteral("└ 속도 : 2.2 / 12   |"));
+    EXPECT_EQ(CFormat("%s", ""), QString());
+}
+
 }  // namespace

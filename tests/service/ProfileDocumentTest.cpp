@@ -232,8 +232,9 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"legion-hunter-raw.json", "2017-05-04 14:05:06", "45", "906.75", false},
         // both daggers present, only the main hand carries traits
         RealCase{"legion-rogue-dual-wield.json", "2017-05-14 11:56:09", "43", "902.94", true},
-        // the shield carries traits and relics; the sum 13994 lies halfway between hundredths
-        RealCase{"legion-warrior-trimmed.json", "2017-05-15 05:44:52", "41", "874.63", true},
+        // the shield carries traits and relics; the sum 13994 lies exactly halfway between
+        // hundredths, and "%.2f" rounds such a tie to the even digit as the C runtime does
+        RealCase{"legion-warrior-trimmed.json", "2017-05-15 05:44:52", "41", "874.62", true},
         // 3258 criteria with quantities beyond 32 bits, none of them keystones
         RealCase{"earlier-expansion-full-achievements.json", "2014-11-24 08:33:58", "0", "632.06",
                  true}));
