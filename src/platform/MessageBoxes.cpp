@@ -9,6 +9,11 @@ std::function<void(const QString&, MessageIcon)>& Handler() {
     return handler;
 }
 
+std::function<bool(const QString&)>& QuestionHandler() {
+    static std::function<bool(const QString&)> handler;
+    return handler;
+}
+
 }  // namespace
 
 void ShowMessageBox(QWidget* parent, const QString& text, MessageIcon icon) {
@@ -25,4 +30,18 @@ void ShowMessageBox(QWidget* parent, const QString& text, MessageIcon icon) {
 
 void SetMessageBoxHandler(std::function<void(const QString&, MessageIcon)> handler) {
     Handler() = std::move(handler);
+}
+
+bool AskYesNo(QWidget* parent, const QString& text) {
+    if (QuestionHandler()) {
+        return QuestionHandler()(text);
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Lumenrook"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void SetQuestionHandler(std::function<bool(const QString&)> handler) {
+    QuestionHandler() = std::move(handler);
 }

@@ -16,3 +16,9 @@ void ShowMessageBox(QWidget* parent, const QString& text,
 // Replaces what ShowMessageBox does (tests record the texts instead of waiting for a user);
 // an empty handler restores the real boxes.
 void SetMessageBoxHandler(std::function<void(const QString&, MessageIcon)> handler);
+
+// A question with Yes and No and the information icon; true for Yes.
+bool AskYesNo(QWidget* parent, const QString& text);
+
+// Replaces what AskYesNo does (tests answer it); an empty handler restores the real box.
+void SetQuestionHandler(std::function<bool(const QString&)> handler);
