@@ -1,5 +1,6 @@
 #include "app/CAboutDlg.h"
 
+#include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
 
 #include <QLabel>
@@ -25,7 +26,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* maker = new QLabel(QStringLiteral("Copyright (C) 2026 Lumenrook"), this);
     maker->setGeometry(DialogUnitsToPixels(42, 26, kLineWidth, 8));
 
-    auto* ok = new QPushButton(QStringLiteral("확인"), this);
+    auto* ok = new QPushButton(QString::fromUtf8(DialogTexts::kOk), this);
     ok->setObjectName(QStringLiteral("ctl1"));
     ok->setDefault(true);
     ok->setGeometry(DialogUnitsToPixels(113, 41, 50, 14));

@@ -1,5 +1,6 @@
 #include "config/CConfigDlg.h"
 
+#include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "settings/Settings.h"
@@ -82,8 +83,8 @@ const std::array<TemplateControl, 23> kControls{{
     {kLocaleList, Kind::List, "", 215, 68, 68, 30, false},
     {kNoId, Kind::RightLabel, "Realm:", 169, 88, 40, 8, false},
     {kRealmList, Kind::List, "", 215, 86, 141, 30, false},
-    {kOk, Kind::Button, "확인", 175, 124, 58, 18, false},
-    {kCancel, Kind::Button, "취소", 240, 124, 58, 18, false},
+    {kOk, Kind::Button, DialogTexts::kOk, 175, 124, 58, 18, false},
+    {kCancel, Kind::Button, DialogTexts::kCancel, 240, 124, 58, 18, false},
     {kApply, Kind::Button, "적용", 305, 124, 58, 18, false},
 }};
 

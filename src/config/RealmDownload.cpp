@@ -13,8 +13,6 @@
 namespace {
 
 const char* const kAttemptText = "Realm 정보 다운로드 시도";
-const char* const kParsingSuffix = ", 분석중";
-const char* const kParsedFormat = ", 분석완료 : %dms";
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -87,13 +85,13 @@ void RealmDownload::Work(QString locale) {
     std::string answer;
     const bool succeeded = RequestRealmStatus(client, settings_, locale, texts, answer);
     if (succeeded) {
-        const QString parsing = shown + Text(kParsingSuffix);
+        const QString parsing = shown + Text(ServiceRequest::kParsingSuffix);
         PostToView([this, parsing] { view_.ShowRealmStatus(parsing); });
         QElapsedTimer timer;
         timer.start();
         lists_.FileRealmStatus(answer);
-        const QString parsed =
-            shown + QString::asprintf(kParsedFormat, static_cast<int>(timer.elapsed()));
+        const QString parsed = shown + QString::asprintf(ServiceRequest::kParsedFormat,
+                                                         static_cast<int>(timer.elapsed()));
         PostToView([this, parsed] { view_.ShowRealmStatus(parsed); });
     }
     running_ = false;

@@ -1,6 +1,7 @@
 #include "detail/CAdvancedCharInfoDlg.h"
 
 #include "detail/PictureDownload.h"
+#include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
@@ -39,8 +40,8 @@ struct TemplateControl {
 };
 
 const std::array<TemplateControl, 11> kControls{{
-    {1, Kind::Button, "확인", 381, 452, 145, 16, false},
-    {2, Kind::Button, "취소", 321, 453, 50, 14, true},
+    {1, Kind::Button, DialogTexts::kOk, 381, 452, 145, 16, false},
+    {2, Kind::Button, DialogTexts::kCancel, 321, 453, 50, 14, true},
     {kPictureId, Kind::Picture, "", 272, 6, 254, 189, false},
     {1096, Kind::Button, "test", 249, 455, 51, 13, true},
     {kStatusId, Kind::Label, "Static", 7, 6, 258, 8, false},

@@ -13,8 +13,6 @@ namespace {
 const char* const kCollectingStatus = "캐릭터 상세정보 수집중입니다...";
 const char* const kCollectedStatus = "캐릭터 상세정보 수집완료";
 const char* const kAttemptText = "캐릭터 정보 다운로드 시도";
-const char* const kParsingSuffix = ", 분석중";
-const char* const kParsedFormat = ", 분석완료 : %dms";
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
@@ -68,14 +66,14 @@ void DetailDownload::Work(CharacterDetail detail) {
         RequestDetailProfile(http_, settings_, detail.locale, detail.realm, detail.name, texts,
                              answer, SystemPacing(), &cancel_);
     if (succeeded) {
-        const QString parsing = shown + Text(kParsingSuffix);
+        const QString parsing = shown + Text(ServiceRequest::kParsingSuffix);
         PostToView([this, parsing] { view_.ShowDownloadStatus(parsing); });
         QElapsedTimer timer;
         timer.start();
         // The text has passed the request's own parse already.
         ParseProfile(answer, detail);
-        const QString parsed =
-            shown + QString::asprintf(kParsedFormat, static_cast<int>(timer.elapsed()));
+        const QString parsed = shown + QString::asprintf(ServiceRequest::kParsedFormat,
+                                                         static_cast<int>(timer.elapsed()));
         PostToView([this, parsed] { view_.ShowDownloadStatus(parsed); });
     }
 

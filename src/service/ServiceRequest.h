@@ -22,6 +22,10 @@ inline constexpr int64_t kAnswerBufferSize = 819200;
 inline constexpr int64_t kChunkSize = 102400;
 inline constexpr std::chrono::milliseconds kReadPause{50};
 
+// What the windows add to the completion text while and after they read an answer.
+inline constexpr const char* kParsingSuffix = ", 분석중";
+inline constexpr const char* kParsedFormat = ", 분석완료 : %dms";
+
 }  // namespace ServiceRequest
 
 // The pause before every read and the clock that times a request. Tests replace both, so they
