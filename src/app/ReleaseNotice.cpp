@@ -2,10 +2,10 @@
 
 #include "app/BuildStamp.h"
 #include "platform/CRuntimeText.h"
+#include "service/PageText.h"
 #include "service/ServiceAddresses.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QLoggingCategory>
 #include <QStringList>
 #include <QStringView>
@@ -14,7 +14,6 @@
 #include <ctime>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace ReleaseNotice {
 namespace {
@@ -33,11 +32,6 @@ constexpr const char* kBuildTraceFormat = "CP TIME : %04d-%02d-%02d %02d:%02d:%0
 constexpr std::array<QStringView, 12> kMonthNames{u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                                   u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 
-constexpr int64_t kReadSize = 16384;
-// The profile page's line rules, so the notice reads as the pages do: a line longer than this
-// many bytes becomes several.
-constexpr qsizetype kLongestLine = 81918;
-
 int MonthNumber(const QString& name) {
     for (size_t i = 0; i < kMonthNames.size(); ++i) {
         if (name == kMonthNames[i]) {
@@ -51,72 +45,9 @@ int Piece(const QStringList& pieces, qsizetype index) {
     return index < pieces.size() ? LeadingInt32(pieces[index]) : 0;
 }
 
-// Bytes in a UTF-8 character that starts with lead; 1 for bytes that start none.
-qsizetype Utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
-}
-
-// Where an over-long line is cut: before a character that the cut would split, since decoded
-// in halves it would be lost.
-qsizetype CutLength(QByteArrayView line) {
-    for (qsizetype back = 1; back <= 3; ++back) {
-        const auto byte = static_cast<unsigned char>(line[kLongestLine - back]);
-        if ((byte & 0xC0) == 0x80) {
-            continue;
-        }
-        return Utf8Length(byte) > back ? kLongestLine - back : kLongestLine;
-    }
-    return kLongestLine;
-}
-
-void AppendLine(QString& text, QByteArrayView line) {
-    text += QString::fromUtf8(line);
-    text += u"\r\n";
-}
-
-// The body as page text: carriage returns dropped, each line decoded from UTF-8 on its own
-// and followed by "\r\n".
-QString PageText(QByteArray body) {
-    body.removeIf([](char c) { return c == '\r'; });
-    QString text;
-    QByteArrayView rest(body);
-    while (!rest.isEmpty()) {
-        const qsizetype feed = rest.indexOf('\n');
-        QByteArrayView line = feed < 0 ? rest : rest.first(feed);
-        rest = feed < 0 ? QByteArrayView() : rest.sliced(feed + 1);
-        while (line.size() > kLongestLine) {
-            const qsizetype length = CutLength(line);
-            AppendLine(text, line.first(length));
-            line = line.sliced(length);
-        }
-        AppendLine(text, line);
-    }
-    return text;
-}
-
 // The whole page, or nothing when the body broke off or ran beyond kLongestNoticeBytes.
 std::optional<QString> ReadNotice(HttpResponse& response) {
-    std::vector<char> buffer(static_cast<size_t>(kReadSize));
-    QByteArray body;
-    for (;;) {
-        const int64_t count = response.Read(buffer.data(), kReadSize);
-        if (count < 0) {
-            return std::nullopt;
-        }
-        if (count == 0) {
-            return PageText(std::move(body));
-        }
-        if (body.size() + count > kLongestNoticeBytes) {
-            return std::nullopt;
-        }
-        body.append(buffer.data(), static_cast<qsizetype>(count));
-    }
+    return ReadPageText(response, kLongestNoticeBytes);
 }
 
 // Nothing without a marker. A marker without a "]" after it, or no number behind it, is 0.

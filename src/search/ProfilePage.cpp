@@ -1,20 +1,16 @@
 #include "search/ProfilePage.h"
 
 #include "raid/BossTable.h"
-#include "service/AddressEncoding.h"
+#include "service/PageText.h"
 #include "service/ServiceAddresses.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QStringView>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -37,85 +33,6 @@ const std::array<TextMarkers, 4> kTextMarkers{{
     {&CharacterRow::specName, u"class=\"spec tip\">", u"</a>"},
     {&CharacterRow::className, u"class=\"class\">", u"</a>"},
 }};
-
-// Page lines are taken at most this many bytes at a time (a line buffer of 40960 two-byte
-// characters less the terminator); a longer line becomes several.
-constexpr qsizetype kLongestLine = 81918;
-constexpr int64_t kReadSize = 16384;
-
-// Bytes in a UTF-8 character that starts with lead; 1 for bytes that start none.
-int Utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 1;
-}
-
-// Length of the piece cut off the front of an over-long line. A character that the cut would
-// split moves whole into the next piece; decoded in halves it would be lost.
-qsizetype PieceLength(const char* line) {
-    for (qsizetype back = 1; back <= 3; ++back) {
-        const auto byte = static_cast<unsigned char>(line[kLongestLine - back]);
-        if ((byte & 0xC0) != 0x80) {
-            return Utf8Length(byte) > back ? kLongestLine - back : kLongestLine;
-        }
-    }
-    return kLongestLine;
-}
-
-// Builds the page text out of body bytes as they arrive. Bytes wait until their line is
-// complete, so a character split between two reads is decoded whole.
-class PageTextBuilder {
-public:
-    void Add(const char* bytes, qsizetype count) {
-        const char* const end = bytes + count;
-        while (bytes < end) {
-            const auto* feed = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
-            const char* const stop = feed != nullptr ? feed + 1 : end;
-            const qsizetype kept = line_.size();
-            line_.resize(kept + (stop - bytes));
-            char* const last = std::remove_copy(bytes, stop, line_.data() + kept, '\r');
-            line_.truncate(last - line_.constData());
-            bytes = stop;
-
-            qsizetype done = 0;
-            while (line_.size() - done > kLongestLine ||
-                   (line_.size() - done == kLongestLine && feed == nullptr)) {
-                const qsizetype length = PieceLength(line_.constData() + done);
-                EndLine(done, length);
-                done += length;
-            }
-            if (feed != nullptr) {
-                EndLine(done, line_.size() - done);
-                done = line_.size();
-            }
-            line_.remove(0, done);
-        }
-    }
-
-    QString Finish() {
-        if (!line_.isEmpty()) {
-            EndLine(0, line_.size());
-            line_.clear();
-        }
-        return text_;
-    }
-
-private:
-    void EndLine(qsizetype from, qsizetype length) {
-        text_ += QString::fromUtf8(QByteArrayView(line_.constData() + from, length));
-        text_ += u"\r\n";
-    }
-
-    QByteArray line_;
-    QString text_;
-};
 
 // The first line feed at or after from that the body itself held. The download drops every
 // carriage return of the body, so a line feed behind one is part of the "\r\n" that the
@@ -142,24 +59,11 @@ bool DownloadProfilePage(HttpClient& client, const QString& realmName, const QSt
     if (!response) {
         return false;
     }
-    std::vector<char> buffer(static_cast<size_t>(kReadSize));
-    PageTextBuilder builder;
-    int64_t total = 0;
-    for (;;) {
-        const int64_t count = response->Read(buffer.data(), kReadSize);
-        if (count < 0) {
-            return false;
-        }
-        if (count == 0) {
-            break;
-        }
-        total += count;
-        if (total > kLongestPageBytes) {
-            return false;
-        }
-        builder.Add(buffer.data(), count);
+    std::optional<QString> text = ReadPageText(*response, kLongestPageBytes);
+    if (!text) {
+        return false;
     }
-    page = builder.Finish();
+    page = std::move(*text);
     return true;
 }
 
