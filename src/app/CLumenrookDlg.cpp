@@ -9,6 +9,7 @@
 #include "platform/Clipboard.h"
 #include "platform/DialogUnits.h"
 #include "platform/FileDialogs.h"
+#include "platform/FlatButton.h"
 #include "platform/MessageBoxes.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Shell.h"
@@ -41,6 +42,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <optional>
@@ -79,6 +81,28 @@ QFont TemplateFont() {
     return font;
 }
 
+// The scroll bar's actions as the panel's requests; the others ask for nothing.
+std::optional<ScrollRequest> RequestFor(int action) {
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepSub:
+            return ScrollRequest::LineUp;
+        case QAbstractSlider::SliderSingleStepAdd:
+            return ScrollRequest::LineDown;
+        case QAbstractSlider::SliderPageStepSub:
+            return ScrollRequest::PageUp;
+        case QAbstractSlider::SliderPageStepAdd:
+            return ScrollRequest::PageDown;
+        case QAbstractSlider::SliderMove:
+            return ScrollRequest::ThumbTrack;
+        case QAbstractSlider::SliderToMinimum:
+            return ScrollRequest::Top;
+        case QAbstractSlider::SliderToMaximum:
+            return ScrollRequest::Bottom;
+        default:
+            return std::nullopt;
+    }
+}
+
 bool IsEnterKey(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
@@ -106,9 +130,15 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/lumenrook.png")));
     setFont(TemplateFont());
     setAutoFillBackground(true);
+    // Black on white, the window's answer to every control's colour request; a disabled
+    // control's text keeps the platform's grey.
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
-    white.setColor(QPalette::WindowText, Qt::black);
+    white.setColor(QPalette::Base, Qt::white);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        white.setColor(group, QPalette::WindowText, Qt::black);
+        white.setColor(group, QPalette::Text, Qt::black);
+    }
     setPalette(white);
     // The tip of the quick search box shows even while another window is active.
     setAttribute(Qt::WA_AlwaysShowToolTips);
@@ -131,6 +161,7 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     raidPanel_ = new CRaidProgressDlg(Control(MainWindowTemplate::kPanelFrame));
     raidPanel_->move(0, 0);
     raidPanel_->show();
+    SetUpPanelScroll();
     LoadSettings();
     if (settings_.Snapshot().loadList2 != 0) {
         LoadWatchList(QString(), false);
@@ -145,7 +176,8 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     connect(this, &CLumenrookDlg::DetailWindowRequested, this,
             [this](const CharacterRow& row) { detailWindows_->OpenDetailWindow(row); });
 
-    // Enter anywhere in the window presses the find button; Escape never closes it.
+    // Enter anywhere in the window presses the find button; Escape never closes it; the wheel
+    // scrolls the panel wherever it turns, whichever control is under it.
     qApp->installEventFilter(this);
 
     auto* about = new QShortcut(QKeySequence::HelpContents, this);
@@ -187,7 +219,7 @@ void CLumenrookDlg::CreateControls() {
                 widget = new QLineEdit(this);
                 break;
             case Kind::Button: {
-                auto* button = new QPushButton(text, this);
+                auto* button = new FlatButton(text, this);
                 button->setAutoDefault(false);
                 widget = button;
                 break;
@@ -198,9 +230,25 @@ void CLumenrookDlg::CreateControls() {
                 widget = progress;
                 break;
             }
-            case Kind::ScrollBar:
-                widget = new QScrollBar(Qt::Vertical, this);
+            case Kind::ScrollBar: {
+                auto* bar = new QScrollBar(Qt::Vertical, this);
+                // The bar has already moved its thumb by its own steps; the panel's request puts
+                // it where the panel goes.
+                connect(bar, &QAbstractSlider::actionTriggered, this, [this](int action) {
+                    if (const std::optional<ScrollRequest> request = RequestFor(action)) {
+                        ScrollPanel(*request);
+                    }
+                });
+                // Any other move of the thumb is taken back: the requests that leave the panel
+                // alone, and "scroll here" of the bar's menu, which asks for nothing.
+                connect(bar, &QAbstractSlider::valueChanged, this, [this, bar](int value) {
+                    if (value != panelScroll_.position) {
+                        bar->setValue(panelScroll_.position);
+                    }
+                });
+                widget = bar;
                 break;
+            }
             case Kind::ListView:
                 widget = new CharacterListView(
                     spec.id == MainWindowTemplate::kSearchList ? &searchLines_ : &watchLines_,
@@ -516,6 +564,9 @@ void CLumenrookDlg::WaitForWorkToEnd() {
 }
 
 bool CLumenrookDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        return TakePanelWheel(qobject_cast<QWidget*>(watched), static_cast<QWheelEvent*>(event));
+    }
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
@@ -559,6 +610,57 @@ void CLumenrookDlg::resizeEvent(QResizeEvent* event) {
         auto& [widget, created] = createdGeometry_[i];
         widget->setGeometry(ApplyResizeRule(created, delta, MainWindowTemplate::kControls[i].rule));
     }
+    SetUpPanelScroll();
+}
+
+bool CLumenrookDlg::TakePanelWheel(QWidget* widget, QWheelEvent* wheel) {
+    const int delta = wheel->angleDelta().y();
+    // Only the wheel's turn scrolls the panel; a sideways tilt goes on to the control.
+    if (widget == nullptr || widget->window() != this || delta == 0) {
+        return false;
+    }
+    // A list keeps its wheel to itself, even when it has nothing to scroll.
+    const QWidget* under = childAt(widget->mapTo(this, wheel->position().toPoint()));
+    for (int list : {MainWindowTemplate::kSearchList, MainWindowTemplate::kWatchList}) {
+        if (under != nullptr && Control(list)->isAncestorOf(under)) {
+            return false;
+        }
+    }
+    // Posted, as the platform posts its scroll message: the panel moves after the event.
+    QMetaObject::invokeMethod(
+        this, [this, request = WheelRequest(delta)] { ScrollPanel(request); },
+        Qt::QueuedConnection);
+    return true;
+}
+
+QScrollBar* CLumenrookDlg::PanelScrollBar() const {
+    return qobject_cast<QScrollBar*>(Control(MainWindowTemplate::kPanelScrollBar));
+}
+
+void CLumenrookDlg::SetUpPanelScroll() {
+    const int viewHeight = Control(MainWindowTemplate::kPanelFrame)->contentsRect().height();
+    ShowPanelScroll(panelScroll_.WithRange(raidPanel_->height(), viewHeight));
+}
+
+void CLumenrookDlg::ScrollPanel(ScrollRequest request) {
+    if (!initialised_) {
+        return;
+    }
+    PanelScroll read = panelScroll_;
+    read.trackPosition = PanelScrollBar()->sliderPosition();
+    if (const std::optional<PanelScroll> scrolled = read.Scrolled(request)) {
+        ShowPanelScroll(*scrolled);
+    }
+}
+
+void CLumenrookDlg::ShowPanelScroll(const PanelScroll& state) {
+    panelScroll_ = state;
+    QScrollBar* bar = PanelScrollBar();
+    bar->setRange(state.minimum, state.LargestPosition());
+    bar->setPageStep(state.page);
+    bar->setSingleStep(LineStep(state.page));
+    bar->setValue(state.position);
+    raidPanel_->move(0, -state.position);
 }
 
 void CLumenrookDlg::contextMenuEvent(QContextMenuEvent* event) {

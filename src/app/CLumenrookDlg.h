@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PanelScroll.h"
 #include "detail/DetailDownload.h"
 #include "model/WorkState.h"
 #include "search/SearchView.h"
@@ -19,7 +20,9 @@
 class CLinkedListControl;
 class CRaidProgressDlg;
 class HttpClient;
+class QScrollBar;
 class QTableView;
+class QWheelEvent;
 class RefreshEngine;
 class SearchEngine;
 
@@ -96,6 +99,15 @@ private:
     void LoadSettings();
     void SetUpTooltip();
     void WaitForWorkToEnd();
+    QScrollBar* PanelScrollBar() const;
+    // Fits the scroll range to the panel and the frame as they stand now.
+    void SetUpPanelScroll();
+    void ScrollPanel(ScrollRequest request);
+    // A wheel anywhere in the window but over the lists scrolls the panel by a line, wherever
+    // it is first delivered; true when it was taken.
+    bool TakePanelWheel(QWidget* widget, QWheelEvent* wheel);
+    // Keeps the state, gives the bar all of it and puts the panel where the position says.
+    void ShowPanelScroll(const PanelScroll& state);
 
     WorkState work_;
     SettingsStore settings_;
@@ -109,6 +121,7 @@ private:
     CRaidProgressDlg* raidPanel_ = nullptr;
 
     std::vector<std::pair<QWidget*, QRect>> createdGeometry_;
+    PanelScroll panelScroll_;
     QSize createdClientSize_;
     bool initialised_ = false;
     bool controlsEnabled_ = true;
