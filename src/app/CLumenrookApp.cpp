@@ -36,6 +36,7 @@ int CLumenrookApp::InitInstance() {
     ServiceAddresses::ConfigureFromEnvironment();
     CLumenrookDlg dialog;
     dialog.show();
+    dialog.CheckReleaseAtStartup();
     dialog.RunModal();
     return 0;
 }

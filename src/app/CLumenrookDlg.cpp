@@ -3,7 +3,9 @@
 #include "app/BuildStamp.h"
 #include "app/CAboutDlg.h"
 #include "app/MainWindowTemplate.h"
+#include "app/ReleaseNotice.h"
 #include "app/ResizeRules.h"
+#include "config/CConfigDlg.h"
 #include "detail/CLinkedListControl.h"
 #include "detail/PictureDownload.h"
 #include "platform/Clipboard.h"
@@ -162,7 +164,16 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     raidPanel_->move(0, 0);
     raidPanel_->show();
     SetUpPanelScroll();
+    configDlg_ = new CConfigDlg(
+        settings_,
+        [this] {
+            return qobject_cast<QCheckBox*>(Control(MainWindowTemplate::kQuickSearchBox))
+                ->isChecked();
+        },
+        *http_, this);
+    configDlg_->hide();
     LoadSettings();
+    configDlg_->EnableSingleRealmControls(settings_.Snapshot().only1Realm != 0);
     if (settings_.Snapshot().loadList2 != 0) {
         LoadWatchList(QString(), false);
     }
@@ -193,9 +204,16 @@ CLumenrookDlg::~CLumenrookDlg() {
     if (closeWaiter_.joinable()) {
         closeWaiter_.join();
     }
+    releaseCancel_ = 1;
+    if (releaseCheck_.joinable()) {
+        releaseCheck_.join();
+    }
     refresh_.reset();
     search_.reset();
     SettingsFile::SaveRecord(settings_);
+    // Before the web client goes: its realm download uses it until joined.
+    delete configDlg_;
+    configDlg_ = nullptr;
     searchList_.ClearRows();
     watchList_.ClearRows();
 }
@@ -299,6 +317,7 @@ void CLumenrookDlg::ConnectButtons() {
             [] { OpenInShell(ServiceAddresses::Current().ReleasePage()); });
     onClick(MainWindowTemplate::kApiKeyButton,
             [] { OpenInShell(ServiceAddresses::Current().DeveloperPortal()); });
+    onClick(MainWindowTemplate::kSettingsButton, [this] { configDlg_->Show(); });
     onClick(MainWindowTemplate::kAddToWatchButton, [this] { MoveSelectionToWatchList(); });
     onClick(MainWindowTemplate::kSaveWatchButton, [this] { SaveWatchList(); });
     onClick(MainWindowTemplate::kLoadRecentButton, [this] { LoadWatchList(QString(), true); });
@@ -351,6 +370,29 @@ void CLumenrookDlg::ConnectList(int id, CharacterList& list) {
                     changed(selected.indexes().constFirst());
                 }
             });
+}
+
+void CLumenrookDlg::CheckReleaseAtStartup() {
+    if (releaseCheck_.joinable()) {
+        return;
+    }
+    releaseCheck_ = std::thread([this] {
+        ReleaseNotice::CheckResult result = ReleaseNotice::CheckRelease(&releaseCancel_);
+        QMetaObject::invokeMethod(
+            this,
+            [this, result = std::move(result)] {
+                if (!result.statusText.isEmpty()) {
+                    ShowStatus(result.statusText);
+                }
+                if (!result.messageText.isEmpty()) {
+                    ShowMessageBox(this, result.messageText);
+                }
+                if (!result.questionText.isEmpty() && AskYesNo(this, result.questionText)) {
+                    OpenInShell(ServiceAddresses::Current().ReleasePage());
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void CLumenrookDlg::ShowInPanel(const CharacterList& list, int index) {
@@ -500,6 +542,8 @@ void CLumenrookDlg::SetBusyState(bool enable, int exceptId) {
                     Control(id)->setEnabled(enable);
                 }
             }
+            configDlg_->EnableControls(enable);
+            configDlg_->EnableSingleRealmControls(enable && settings_.Snapshot().only1Realm != 0);
         },
         Qt::AutoConnection);
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+class CConfigDlg;
 class CLinkedListControl;
 class CRaidProgressDlg;
 class HttpClient;
@@ -63,6 +64,11 @@ public:
     QWidget* Control(int id) const;
     CRaidProgressDlg& RaidPanel() { return *raidPanel_; }
     CLinkedListControl& DetailWindows() { return *detailWindows_; }
+    CConfigDlg& ConfigDialog() { return *configDlg_; }
+
+    // The release notice check of start-up, on a thread of its own: the window stays usable
+    // however long the notice server takes; what it finds is shown when it ends.
+    void CheckReleaseAtStartup();
     bool ControlsEnabled() const { return controlsEnabled_; }
 
     void ShowAboutBox();
@@ -119,6 +125,7 @@ private:
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<HttpClient> pictures_;
     CRaidProgressDlg* raidPanel_ = nullptr;
+    CConfigDlg* configDlg_ = nullptr;
 
     std::vector<std::pair<QWidget*, QRect>> createdGeometry_;
     PanelScroll panelScroll_;
@@ -128,6 +135,8 @@ private:
     bool closed_ = false;
     ListActions::SortDirections sortDirections_;
     std::thread closeWaiter_;
+    CancelFlag releaseCancel_{0};
+    std::thread releaseCheck_;
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;

@@ -1,8 +1,11 @@
 #include "config/CConfigDlg.h"
 
+#include "config/GameFolders.h"
 #include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
+#include "platform/FlatButton.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>
@@ -191,7 +194,7 @@ void CConfigDlg::CreateControls() {
                 widget = new QCheckBox(text, this);
                 break;
             case Kind::Button: {
-                auto* button = new QPushButton(text, this);
+                auto* button = new FlatButton(text, this);
                 // Enter must never press a button of this dialog.
                 button->setAutoDefault(false);
                 button->setDefault(false);
@@ -231,6 +234,23 @@ void CConfigDlg::CreateControls() {
     });
     connect(button(kCancel), &QPushButton::clicked, this, &QDialog::reject);
     connect(button(kApply), &QPushButton::clicked, this, [this] { CopyControls(); });
+    const std::array<std::pair<int, GameFolders::Shortcut>, 4> folders{{
+        {kInstallFolderButton, GameFolders::Shortcut::Install},
+        {kLogFolderButton, GameFolders::Shortcut::Logs},
+        {kAddonFolderButton, GameFolders::Shortcut::AddOns},
+        {kProgramFolderButton, GameFolders::Shortcut::Program},
+    }};
+    for (const auto& [id, shortcut] : folders) {
+        connect(button(id), &QPushButton::clicked, this, [this, shortcut] {
+            // Looked up on every click: the game may have been installed meanwhile.
+            const QString folder = GameFolders::Folder(shortcut);
+            if (folder.isEmpty()) {
+                ShowMessageBox(this, QString::fromUtf8(GameFolders::kInstallFolderNotFound));
+            } else {
+                OpenInShell(folder);
+            }
+        });
+    }
 }
 
 QWidget* CConfigDlg::Control(int id) const {
