@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -66,7 +67,7 @@ struct TemplateControl {
 // In template order, which is also the order they stack in: the group box lies under the
 // controls it frames.
 const std::array<TemplateControl, 23> kControls{{
-    {kNoId, Kind::Label, "API KEY :", 7, 10, 32, 8, false},
+    {kNoId, Kind::Label, "API KEY :", 7, 10, 34, 8, false},
     {kApiKeyEdit, Kind::Edit, "", 41, 7, 123, 14, false},
     {kOnlyMaxLevelBox, Kind::Check, "110 레벨만 표시", 7, 30, 65, 10, false},
     {kCheckKeystoneBox, Kind::Check, "쐐기 클리어 조회", 7, 49, 69, 10, false},
@@ -218,6 +219,11 @@ void CConfigDlg::CreateControls() {
         if (spec.kind == Kind::List) {
             // The template's height is the dropped-down list's; closed, a list is one line.
             place.setHeight(widget->sizeHint().height());
+        }
+        if (spec.kind == Kind::Check) {
+            // This toolkit's box and the fallback font take more room than the template gave;
+            // the free space to the right takes the rest of the caption.
+            place.setWidth(std::max(place.width(), widget->sizeHint().width()));
         }
         widget->setGeometry(place);
         widget->setVisible(!spec.hidden);
