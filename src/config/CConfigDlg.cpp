@@ -165,7 +165,7 @@ CConfigDlg::CConfigDlg(SettingsStore& settings, std::function<bool()> quickSearc
     RegionChanged();
     qobject_cast<QLabel*>(Control(kPlatformLabel))->setText(PlatformText());
 
-    download_ = std::make_unique<RealmDownload>(http, settings_, lists_, *this);
+    download_ = std::make_unique<RealmDownload>(http, downloadSettings_, lists_, *this);
 }
 
 CConfigDlg::~CConfigDlg() {
@@ -345,6 +345,13 @@ void CConfigDlg::CopyControls() {
 void CConfigDlg::SearchRealm() {
     // The busy state may give the button back while a download still runs; that one goes on
     // and its lists stay as they are.
+    if (download_->Running()) {
+        return;
+    }
+    downloadSettings_.Update([this](Settings& asked) {
+        asked = settings_.Snapshot();
+        asked.apiKey = qobject_cast<QLineEdit*>(Control(kApiKeyEdit))->text();
+    });
     if (!download_->Start(Combo(kLocaleList)->currentText(),
                           RegionLocales(Combo(kRegionList)->currentIndex()))) {
         return;

@@ -65,6 +65,9 @@ private:
     QCheckBox* Box(int id) const;
 
     SettingsStore& settings_;
+    // What the realm download asks with: the record, but with the key as typed, so that a key
+    // pasted a moment ago lists the realms before OK or Apply take it.
+    SettingsStore downloadSettings_;
     std::function<bool()> quickSearch_;
     RealmLists lists_;
     // Last: its thread is joined before anything it touches goes away.

@@ -184,6 +184,20 @@ private slots:
         QCOMPARE(Combo(1104)->currentIndex(), 0);
     }
 
+    // A key pasted a moment ago lists the realms; the record takes it only with OK or Apply.
+    void aTypedKeyListsTheRealmsBeforeOk() {
+        ShowWith([](Settings& s) { s.only1Realm = 1; });
+        KeyEdit()->setText(QStringLiteral("pasted-key"));
+        StartDownload();
+        WaitForDownload();
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(Combo(1104)->count(), 18);
+        QVERIFY(sandbox_.Requests().back().query.find("apikey=pasted-key") != std::string::npos);
+        QVERIFY(settings_->Snapshot().apiKey.isEmpty());
+        Click(2);
+        QVERIFY(settings_->Snapshot().apiKey.isEmpty());
+    }
+
     void aDownloadedRealmGivesItsSlugAndTheStoredOneKeepsIt() {
         ShowWith([](Settings& s) {
             s.apiKey = QStringLiteral("key");
