@@ -13,10 +13,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <chrono>
 #include <csignal>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -37,17 +35,6 @@ QByteArray SaveOldKey() {
     old.apiKey = QStringLiteral("old-key");
     EXPECT_TRUE(SettingsFile::Save(SettingsFile::DefaultPath(), old));
     return Contents(SettingsFile::DefaultPath());
-}
-
-// Whether the process holds a file below the folder open (named or not yet linked).
-bool HasFileOpenIn(pid_t pid, const QString& folder) {
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System)) {
-        if (fd.symLinkTarget().startsWith(folder + u'/')) {
-            return true;
-        }
-    }
-    return false;
 }
 
 Settings Loaded(const QByteArray& bytes) {
@@ -159,37 +146,29 @@ TEST(SettingsFile, SavedFileIsReadableByItsOwnerOnly) {
     EXPECT_TRUE(info.permissions() & QFileDevice::ReadOwner);
 }
 
-// A save killed halfway leaves the previous file as it was.
+// A save killed halfway leaves the previous file as it was. The saver dies by the signal a
+// write past the file size limit raises, so it dies mid-write every time, however slow the
+// machine.
 TEST(SettingsFile, CrashMidSaveLeavesTheOldFileWhole) {
     TempHome home;
     const QByteArray before = SaveOldKey();
-    QFile original(SettingsFile::DefaultPath());
-
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        signal(SIGXFSZ, SIG_DFL);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
         Settings huge;
-        huge.apiKey = QString(64 * 1024 * 1024, u'k');
+        huge.apiKey = QString(64 * 1024, u'k');
         SettingsFile::Save(SettingsFile::DefaultPath(), huge);
         _exit(0);
     }
-    // Kill the saver as soon as it has a file open in DATA, before it can be put in place.
-    const QString data = home.FilePath(QStringLiteral("DATA"));
-    bool writing = false;
-    for (int i = 0; i < 20000 && !writing; ++i) {
-        writing = HasFileOpenIn(child, data);
-        if (!writing) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-    }
-    kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    ASSERT_TRUE(writing) << "the saver never started writing";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver finished before it could be killed";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saver was not killed mid-write";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
 
-    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-    EXPECT_EQ(original.readAll(), before);
+    EXPECT_EQ(Contents(SettingsFile::DefaultPath()), before);
     Settings loaded;
     ASSERT_EQ(SettingsFile::Load(SettingsFile::DefaultPath(), loaded), LoadResult::Loaded);
     EXPECT_EQ(loaded.apiKey, QStringLiteral("old-key"));
