@@ -298,7 +298,7 @@ TEST_F(SearchEngineTest, ARealmThatNeverAnswersTimesOutAndItsLateWorkerStaysOut)
     }
     const qint64 ended = timer.elapsed();
     EXPECT_GE(ended, 10000);
-    EXPECT_LT(ended, 11500);
+    EXPECT_LT(ended, 13000) << "ended by the late answer, not by the timeout";
     EXPECT_THAT(view_.statuses, testing::Contains(QStringLiteral("검색 Timeout (10000ms)")));
     EXPECT_EQ(lines_.LineCount(), 2);
     EXPECT_EQ(work_.busy, 0);

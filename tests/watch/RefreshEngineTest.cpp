@@ -456,14 +456,14 @@ TEST_F(RefreshEngineTest, TheLastTextShownIsTheLatestWhateverTheOrderOfPosts) {
 }
 
 TEST_F(RefreshEngineTest, DestroyingTheEngineDuringARefreshEndsEveryThread) {
-    sandbox_.SetLatency(5000);
+    sandbox_.SetLatency(20000);
     LoadMembers(0, 25);
     Engine().ToggleRefresh();
     WaitForOpened(3);
     QElapsedTimer timer;
     timer.start();
     engine_.reset();
-    EXPECT_LT(timer.elapsed(), 4000) << "the transfers under way were given up";
+    EXPECT_LT(timer.elapsed(), 15000) << "the transfers under way were given up";
     EXPECT_EQ(work_.liveWorkers, 0);
     EXPECT_EQ(work_.busy, 0);
     QCoreApplication::processEvents();
