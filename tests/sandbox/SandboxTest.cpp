@@ -710,6 +710,21 @@ TEST_F(SandboxTest, LatencyDelaysTheAnswers) {
     EXPECT_GE(timed("/release"), std::chrono::milliseconds(400));
 }
 
+TEST_F(SandboxTest, CountsTheMostRequestsAnsweredAtOnce) {
+    sandbox_.SetLatency(300);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.emplace_back([&] { EXPECT_TRUE(Get("/notice")); });
+    }
+    for (std::thread& client : clients) {
+        client.join();
+    }
+    EXPECT_EQ(sandbox_.MostAtOnce(), 5);
+    sandbox_.ResetMostAtOnce();
+    EXPECT_TRUE(Get("/notice"));
+    EXPECT_EQ(sandbox_.MostAtOnce(), 1);
+}
+
 TEST_F(SandboxTest, PicturesNoticeAndLinkPages) {
     const Json::Value& character =
         population_.First([](const Json::Value& c) { return c["region"] == "kr"; });

@@ -252,6 +252,13 @@ void Sandbox::Handle(const httplib::Request& request, httplib::Response& respons
         DecodedSegments(std::string_view(request.target).substr(0, mark));
     SandboxRequest logged{request.method, "/" + Joined(segments.begin(), segments.end()),
                           mark == std::string::npos ? "" : request.target.substr(mark + 1)};
+    const int now = ++atOnce_;
+    for (int most = mostAtOnce_; now > most && !mostAtOnce_.compare_exchange_weak(most, now);) {
+    }
+    struct Leaving {
+        std::atomic<int>& count;
+        ~Leaving() { --count; }
+    } leaving{atOnce_};
     if (options_.keepRequests) {
         std::lock_guard lock(logMutex_);
         log_.push_back(logged);

@@ -83,6 +83,10 @@ public:
 
     std::vector<SandboxRequest> Requests() const;
     void ClearRequests();
+    // The most requests that were being answered at the same time since the start or the
+    // last reset: a client's own limit on parallel requests shows here.
+    int MostAtOnce() const { return mostAtOnce_; }
+    void ResetMostAtOnce() { mostAtOnce_ = 0; }
 
 private:
     struct Answer {
@@ -122,6 +126,8 @@ private:
     int port_ = -1;
 
     std::atomic<int> latencyMs_;
+    std::atomic<int> atOnce_ = 0;
+    std::atomic<int> mostAtOnce_ = 0;
     std::atomic<int64_t> noticeStamp_;
 
     mutable std::mutex faultsMutex_;
