@@ -472,8 +472,11 @@ void CLumenrookDlg::MoveSelectionToWatchList() {
 }
 
 void CLumenrookDlg::SaveWatchList() {
-    WatchListFile::SaveWatchList(watchList_, QDateTime::currentDateTimeUtc());
-    ShowMessageBox(this, Text(WatchTexts::kSavedText));
+    if (WatchListFile::SaveWatchList(watchList_, QDateTime::currentDateTimeUtc())) {
+        ShowMessageBox(this, Text(WatchTexts::kSavedText));
+    } else {
+        ShowMessageBox(this, Text(WatchTexts::kSaveFailedText), MessageIcon::Warning);
+    }
 }
 
 void CLumenrookDlg::LoadWatchList(const QString& path, bool withMessageBox) {

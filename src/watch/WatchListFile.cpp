@@ -194,16 +194,17 @@ std::optional<std::vector<CharacterRow>> Decode(const QByteArray& bytes) {
     return rows;
 }
 
-void SaveWatchList(const CharacterList& list, const QDateTime& moment) {
+bool SaveWatchList(const CharacterList& list, const QDateTime& moment) {
     const std::vector<CharacterRow> rows = list.Rows();
     if (rows.empty()) {
-        return;
+        return true;
     }
     const QByteArray bytes = Encode(rows);
     // Each file is replaced whole or not at all; one that cannot be written is skipped, and
     // the other is still worth having.
-    WholeFile::Save(CopyFilePath(moment), bytes, kFilePermissions);
-    WholeFile::Save(ListFilePath(), bytes, kFilePermissions);
+    const bool copySaved = WholeFile::Save(CopyFilePath(moment), bytes, kFilePermissions);
+    const bool listSaved = WholeFile::Save(ListFilePath(), bytes, kFilePermissions);
+    return copySaved && listSaved;
 }
 
 bool LoadWatchList(const QString& path, ListLineModel& lines, CharacterList& list) {

@@ -55,8 +55,9 @@ std::optional<std::vector<CharacterRow>> Decode(const QByteArray& bytes);
 
 // User interface thread. Writes the list to a new time-stamped copy and to the list file,
 // each replaced whole (a crash or a full disk leaves the previous file as it was). An empty
-// list writes nothing; a file that cannot be written is skipped.
-void SaveWatchList(const CharacterList& list, const QDateTime& moment);
+// list writes nothing. A file that cannot be written is skipped, the other still written;
+// false when either was skipped, so that a lost save is never reported as done.
+bool SaveWatchList(const CharacterList& list, const QDateTime& moment);
 
 // User interface thread. Empties the watch list (lines and rows), then fills it from the file
 // (the list file when the path is empty) and numbers its lines. False, with the list left

@@ -359,6 +359,20 @@ private slots:
         QCOMPARE(messages_, QStringList({"저장 완료"}));
     }
 
+    // A data folder that cannot take the files (here a file in its place) gets a warning, not
+    // the usual "done", and the list stays as it was on the screen.
+    void aSaveThatCannotBeWrittenSaysSo() {
+        FillWatchList({{"가로나", "하나", "", "110 암흑 사제 인간"}});
+        const QString data = home_->FilePath(QStringLiteral("DATA"));
+        QVERIFY(QDir(data).removeRecursively());
+        QFile file(data);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        Button(kSaveWatchButton)->click();
+        QCOMPARE(messages_, QStringList({"파일 저장 실패"}));
+        QCOMPARE(Column(kWatchList, ListColumns::kCharacter), QStringList({"하나"}));
+    }
+
     void aFailedLoadSaysSoAndLeavesTheListEmpty() {
         FillWatchList({{"가로나", "하나", "", "110 암흑 사제 인간"}});
         Button(kLoadRecentButton)->click();

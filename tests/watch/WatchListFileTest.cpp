@@ -215,19 +215,19 @@ TEST(WatchListFile, AnEmptyListSavesNothing) {
     TempHome home;
     Write(ListFilePath(), Encode(KoreanRows()));
     CharacterList empty;
-    SaveWatchList(empty, Utc(2017, 3, 6, 2, 20, 2, 123));
+    EXPECT_TRUE(SaveWatchList(empty, Utc(2017, 3, 6, 2, 20, 2, 123)));
     EXPECT_EQ(FilesInData(home), QStringList{QStringLiteral("Lumenrook.txt")});
     EXPECT_EQ(Contents(ListFilePath()), Encode(KoreanRows()));
 }
 
 // A list file that cannot be replaced (here a folder stands in its place) is skipped; the
-// copy is still written.
+// copy is still written, and the save says it failed.
 TEST(WatchListFile, AFileThatCannotBeWrittenIsSkipped) {
     TempHome home;
     QDir().mkpath(ListFilePath());
     CharacterList list;
     Fill(list, KoreanRows());
-    SaveWatchList(list, Utc(2017, 3, 6, 2, 20, 2, 123));
+    EXPECT_FALSE(SaveWatchList(list, Utc(2017, 3, 6, 2, 20, 2, 123)));
     EXPECT_TRUE(QFileInfo(ListFilePath()).isDir());
     EXPECT_EQ(Contents(home.FilePath("DATA/Lumenrook_2017-03-06_112002.123.txt")),
               Encode(KoreanRows()));
@@ -587,13 +587,12 @@ TEST(WatchListFile, AFullDiskLeavesThePreviousListFileWhole) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{16, 16};
         setrlimit(RLIMIT_FSIZE, &limit);
-        SaveWatchList(after, Utc(2017, 3, 6, 2, 20, 3, 0));
-        _exit(0);
+        _exit(SaveWatchList(after, Utc(2017, 3, 6, 2, 20, 3, 0)) ? 1 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save reported success";
 
     EXPECT_EQ(Contents(ListFilePath()), previous);
     EXPECT_EQ(FilesInData(home),
