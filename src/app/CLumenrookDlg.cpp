@@ -314,9 +314,9 @@ void CLumenrookDlg::ConnectButtons() {
             qobject_cast<QLineEdit*>(Control(MainWindowTemplate::kNameEdit))->text());
     });
     onClick(MainWindowTemplate::kReleaseButton,
-            [] { OpenInShell(ServiceAddresses::Current().ReleasePage()); });
+            [] { OpenAddress(ServiceAddresses::Current().ReleasePage()); });
     onClick(MainWindowTemplate::kApiKeyButton,
-            [] { OpenInShell(ServiceAddresses::Current().DeveloperPortal()); });
+            [] { OpenAddress(ServiceAddresses::Current().DeveloperPortal()); });
     onClick(MainWindowTemplate::kSettingsButton, [this] { configDlg_->Show(); });
     onClick(MainWindowTemplate::kAddToWatchButton, [this] { MoveSelectionToWatchList(); });
     onClick(MainWindowTemplate::kSaveWatchButton, [this] { SaveWatchList(); });
@@ -388,7 +388,7 @@ void CLumenrookDlg::CheckReleaseAtStartup() {
                     ShowMessageBox(this, result.messageText);
                 }
                 if (!result.questionText.isEmpty() && AskYesNo(this, result.questionText)) {
-                    OpenInShell(ServiceAddresses::Current().ReleasePage());
+                    OpenAddress(ServiceAddresses::Current().ReleasePage());
                 }
             },
             Qt::QueuedConnection);
@@ -407,7 +407,7 @@ void CLumenrookDlg::OpenLink(int listId, const QModelIndex& index) {
             ? ListLinks::SearchListLink(searchLines_, index.row(), index.column())
             : ListLinks::WatchListLink(watchLines_, index.row(), index.column());
     if (!address.isEmpty()) {
-        OpenInShell(address);
+        OpenAddress(address);
     }
 }
 

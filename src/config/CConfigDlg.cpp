@@ -253,7 +253,7 @@ void CConfigDlg::CreateControls() {
             if (folder.isEmpty()) {
                 ShowMessageBox(this, QString::fromUtf8(GameFolders::kInstallFolderNotFound));
             } else {
-                OpenInShell(folder);
+                OpenFolder(folder);
             }
         });
     }

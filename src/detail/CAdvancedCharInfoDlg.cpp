@@ -225,7 +225,7 @@ void CAdvancedCharInfoDlg::BuildReport() {
         button->setGeometry(spec.rect);
         // On the press, as the platform's window did it.
         connect(button, &QPushButton::pressed, this, [this, entry = spec.entry] {
-            OpenInShell(
+            OpenAddress(
                 DetailReport::TalentCalculatorAddress(detail_.talents[static_cast<size_t>(entry)]));
         });
         button->show();

@@ -1,7 +1,10 @@
 #include "platform/Shell.h"
 
+#include "platform/ShellTargets.h"
+
 #include <QDesktopServices>
-#include <QUrl>
+
+#include <optional>
 
 namespace {
 
@@ -10,14 +13,25 @@ std::function<void(const QString&)>& Handler() {
     return handler;
 }
 
-}  // namespace
-
-void OpenInShell(const QString& target) {
+void Open(const QString& target, const std::optional<QUrl>& url) {
+    if (!url) {
+        return;
+    }
     if (Handler()) {
         Handler()(target);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromUserInput(target));
+    QDesktopServices::openUrl(*url);
+}
+
+}  // namespace
+
+void OpenAddress(const QString& address) {
+    Open(address, ShellTargets::WebAddress(address));
+}
+
+void OpenFolder(const QString& folder) {
+    Open(folder, ShellTargets::Folder(folder));
 }
 
 void SetShellOpenHandler(std::function<void(const QString&)> handler) {

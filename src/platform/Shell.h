@@ -4,10 +4,15 @@
 
 #include <functional>
 
-// The shell's "open": a web address in the default browser, a folder in the file browser.
-// Failures are not reported, as the callers expect.
-void OpenInShell(const QString& target);
+// The shell's "open". Failures are not reported, as the callers expect; a target that
+// ShellTargets refuses is not opened at all.
 
-// Replaces what OpenInShell does (tests record the targets); an empty handler restores the
-// desktop's own.
+// A web address in the default browser.
+void OpenAddress(const QString& address);
+
+// A folder in the file browser.
+void OpenFolder(const QString& folder);
+
+// Replaces what the desktop does with a target that passed (tests record them); an empty
+// handler restores the desktop's own.
 void SetShellOpenHandler(std::function<void(const QString&)> handler);
