@@ -88,6 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ProfileDocument::ArtifactLevelText(root);
         ProfileDocument::EquippedItemLevelText(root);
         ProfileDocument::KeystoneClearCounts(root);
+        // The time conversion over every count of seconds, not only those a millisecond count
+        // of 64 bits reaches.
+        const Json::Value& modified = JsonRead::Member(root, "lastModified");
+        if (modified.isUInt64()) {
+            ProfileDocument::LocalTimeText(modified.asUInt64());
+        }
         ReadEverything(root);
     }
     return 0;

@@ -60,6 +60,10 @@ std::optional<std::tm> LocalTime(uint64_t seconds) {
     if (localtime_r(&time, &local) == nullptr) {
         return std::nullopt;
     }
+    // The last years the system still converts hold a tm_year to which 1900 cannot be added.
+    if (local.tm_year > std::numeric_limits<int>::max() - 1900) {
+        return std::nullopt;
+    }
     return local;
 }
 

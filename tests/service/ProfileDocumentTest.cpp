@@ -82,6 +82,13 @@ TEST(LocalTime, SecondsTheSystemCannotConvertPrintTheFailureForm) {
     }
 }
 
+TEST(LocalTime, YearsBeyondTheLargestIntPrintTheFailureForm) {
+    SeoulTimeZone zone;
+    EXPECT_EQ(LocalTimeText(67767976233316800), QStringLiteral("2147483647-12-29 21:00:00"));
+    // The system converts it, to a year 1900 past the largest int.
+    EXPECT_EQ(LocalTimeText(67768036191644399), QStringLiteral("0000-00-00 -1:-1:-1"));
+}
+
 TEST(LocalTime, MillisecondsTooLongForSixtyFourBitsStayInRange) {
     SeoulTimeZone zone;
     // Stops at the largest 64-bit count instead of wrapping round to some ordinary date.
