@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const RealmLists::Entry entry = lists.EntryOf(code);
         const QStringList names = lists.RealmNames(code);
         if (!names.isEmpty()) {
-            SelectString(names, QStringView(names.first()).first(1));
+            SelectString(names, names.first().left(1));
         }
         ConfigControls controls;
         controls.locale = code;
