@@ -470,6 +470,29 @@ TEST_F(SandboxTest, FaultsReplaceTheAnswer) {
         {"deep:3", 200, nestedTo(3)},
         // Only pages have the fields it pads.
         {"longfield", 200, parsesTo("name", name)},
+        {"notobject", 200,
+         [&](const std::string& body) {
+             Json::Value root;
+             ASSERT_TRUE(ParsesAsJson(body, root));
+             ASSERT_TRUE(root.isArray());
+             ASSERT_EQ(root.size(), 1u);
+             EXPECT_EQ(root[0]["name"].asString(), name);
+         }},
+        {"wrongtypes:500", 500,
+         [&](const std::string& body) {
+             Json::Value root;
+             ASSERT_TRUE(ParsesAsJson(body, root));
+             ASSERT_TRUE(root.isObject());
+             EXPECT_EQ(root["level"], Json::Value("110"));
+             ASSERT_TRUE(root["name"].isIntegral());
+             EXPECT_EQ(root["name"].asUInt(), name.size()) << "text as its length";
+             EXPECT_TRUE(root["lastModified"].isString());
+             // Objects become arrays of their members, themselves of another type again.
+             ASSERT_TRUE(root["items"].isArray());
+             for (const Json::Value& item : root["items"]) {
+                 EXPECT_TRUE(item.isArray() || item.isString());
+             }
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -506,6 +529,20 @@ TEST_F(SandboxTest, FaultsReplaceTheAnswer) {
     EXPECT_EQ(deep->status, 200);
     EXPECT_THAT(deep->get_header_value("Content-Type"), HasSubstr("application/json"));
     EXPECT_EQ(deep->body, "[[]]");
+
+    // A page is no JSON document: nothing for the array to hold, no member to change.
+    const std::string pagePath = PagePath(population_.RealmName(character), name);
+    sandbox_.ClearFaults();
+    const httplib::Result usualPage = Get(pagePath);
+    ASSERT_TRUE(usualPage);
+    for (const auto& [rule, body] : std::vector<std::pair<std::string, std::string>>{
+             {"notobject", "[]"}, {"wrongtypes", usualPage->body}}) {
+        sandbox_.ClearFaults();
+        sandbox_.AddFault(*ParseFaultRule("name:" + name + "=" + rule));
+        const httplib::Result faulted = Get(pagePath);
+        ASSERT_TRUE(faulted);
+        EXPECT_TRUE(faulted->body == body) << rule;
+    }
 }
 
 // Gets a path, keeping what arrived of the body, in how many reads, and the length the server
@@ -612,6 +649,31 @@ TEST_F(SandboxTest, StopEndsTrickledAndEndlessBodies) {
     }
 }
 
+TEST_F(SandboxTest, SilentServerAnswersNothingUntilItStops) {
+    sandbox_.AddFault(*ParseFaultRule("path:/notice=silent"));
+    const PartialGet abandoned = GetPartly(Client(500), "/notice");
+    EXPECT_EQ(abandoned.error, httplib::Error::Read) << "not even a status line";
+    EXPECT_GE(abandoned.elapsed, std::chrono::milliseconds(500));
+
+    // A client that waits on is let go by the stop, which does not wait for it.
+    sandbox_.ClearRequests();
+    PartialGet waiting;
+    std::thread client([&] { waiting = GetPartly(Client(60000), "/notice"); });
+    const auto asked = std::chrono::steady_clock::now();
+    while (sandbox_.Requests().empty() &&
+           std::chrono::steady_clock::now() - asked < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sandbox_.Requests().size(), 1u);
+    const auto start = std::chrono::steady_clock::now();
+    sandbox_.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    client.join();
+    EXPECT_TRUE(waiting.received.empty());
+    port_ = sandbox_.Start();
+    ASSERT_GT(port_, 0) << sandbox_.Error();
+}
+
 TEST_F(SandboxTest, EndlessBodiesGoOnUntilTheClientCloses) {
     const Json::Value& character =
         population_.First([](const Json::Value& c) { return IsKoreanAt(c, 110); });
@@ -711,15 +773,25 @@ TEST_F(SandboxTest, LatencyDelaysTheAnswers) {
 }
 
 TEST_F(SandboxTest, CountsTheMostRequestsAnsweredAtOnce) {
-    sandbox_.SetLatency(300);
+    // Held unanswered, the five are under way together however slowly their threads start.
+    sandbox_.AddFault(*ParseFaultRule("path:/notice=silent"));
     std::vector<std::thread> clients;
     for (int i = 0; i < 5; ++i) {
-        clients.emplace_back([&] { EXPECT_TRUE(Get("/notice")); });
+        clients.emplace_back([this] { static_cast<void>(Client(60000).Get("/notice")); });
     }
+    const auto start = std::chrono::steady_clock::now();
+    while (sandbox_.Requests().size() < 5 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(sandbox_.MostAtOnce(), 5);
+    sandbox_.Stop();
     for (std::thread& client : clients) {
         client.join();
     }
-    EXPECT_EQ(sandbox_.MostAtOnce(), 5);
+    port_ = sandbox_.Start();
+    ASSERT_GT(port_, 0) << sandbox_.Error();
+    sandbox_.ClearFaults();
     sandbox_.ResetMostAtOnce();
     EXPECT_TRUE(Get("/notice"));
     EXPECT_EQ(sandbox_.MostAtOnce(), 1);
@@ -876,6 +948,12 @@ TEST(SandboxFaultRule, ReadsTheCommandLineForm) {
               SandboxFaultKind::LongField, 0, 0, 0},
              {"name:x=longfield:20", SandboxFaultMatch::CharacterName, "x",
               SandboxFaultKind::LongField, 0, 0, 20},
+             {"path:/x=notobject", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::NotObject,
+              0, 0, 0},
+             {"name:x=wrongtypes:500", SandboxFaultMatch::CharacterName, "x",
+              SandboxFaultKind::WrongTypes, 500, 0, 0},
+             {"path:/x=silent", SandboxFaultMatch::PathPart, "/x", SandboxFaultKind::Silent, 0, 0,
+              0},
          }) {
         SCOPED_TRACE(c.text);
         const std::optional<SandboxFaultRule> rule = ParseFaultRule(c.text);
@@ -887,10 +965,11 @@ TEST(SandboxFaultRule, ReadsTheCommandLineForm) {
         EXPECT_EQ(rule->fault.ms, c.ms);
         EXPECT_EQ(rule->fault.count, c.count);
     }
-    for (const char* wrong : {"nok", "user:x=nok", "name:x=status", "path:x=latency",
-                              "name:x=nok:abc", "name:x=status:99", "path:=nok", "name:x=unknown",
-                              "name:x=stall:-1", "name:x=trickle:fast", "name:x=deep:0",
-                              "name:x=longfield:99999999", "name:x=endless:8"}) {
+    for (const char* wrong :
+         {"nok", "user:x=nok", "name:x=status", "path:x=latency", "name:x=nok:abc",
+          "name:x=status:99", "path:=nok", "name:x=unknown", "name:x=stall:-1",
+          "name:x=trickle:fast", "name:x=deep:0", "name:x=longfield:99999999", "name:x=endless:8",
+          "path:/x=silent:5", "path:/x=notobject:ok"}) {
         EXPECT_FALSE(ParseFaultRule(wrong)) << wrong;
     }
 }

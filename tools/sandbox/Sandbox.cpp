@@ -3,6 +3,9 @@
 #include <QByteArray>
 
 #include <httplib.h>
+#include <json/reader.h>
+#include <json/value.h>
+#include <json/writer.h>
 
 #include <algorithm>
 #include <array>
@@ -89,8 +92,59 @@ std::string Oversized(std::string body, bool json, int64_t size) {
     return body + "\n<!-- " + padding + " -->\n";
 }
 
-// How a body leaves: all at once, or over time for the kinds that play with the connection.
-enum class Delivery { Whole, Halfway, Trickle, Endless };
+// Every member of another type, all the way down, so that a reader that takes a member's type
+// on trust meets it wherever it looks.
+Json::Value OfAnotherType(const Json::Value& value) {
+    switch (value.type()) {
+        case Json::nullValue:
+            return Json::Value(Json::objectValue);
+        case Json::intValue:
+        case Json::uintValue:
+        case Json::realValue:
+            return Json::Value(value.asString());
+        case Json::stringValue:
+            return Json::Value(static_cast<Json::UInt>(value.asString().size()));
+        case Json::booleanValue:
+            return Json::Value(value.asBool() ? "true" : "false");
+        case Json::arrayValue: {
+            Json::Value object(Json::objectValue);
+            for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+                object[std::to_string(i)] = OfAnotherType(value[i]);
+            }
+            return object;
+        }
+        case Json::objectValue: {
+            Json::Value array(Json::arrayValue);
+            for (const Json::Value& member : value) {
+                array.append(OfAnotherType(member));
+            }
+            return array;
+        }
+    }
+    return value;
+}
+
+// The root stays an object: only its members change, or a reader would stop at the root.
+std::string WithWrongTypes(const std::string& body) {
+    Json::CharReaderBuilder reading;
+    const std::unique_ptr<Json::CharReader> reader(reading.newCharReader());
+    Json::Value root;
+    if (!reader->parse(body.data(), body.data() + body.size(), &root, nullptr) ||
+        !root.isObject()) {
+        return body;
+    }
+    Json::Value swapped(Json::objectValue);
+    for (const std::string& name : root.getMemberNames()) {
+        swapped[name] = OfAnotherType(root[name]);
+    }
+    Json::StreamWriterBuilder writing;
+    writing["indentation"] = "";
+    return Json::writeString(writing, swapped);
+}
+
+// How a body leaves: all at once, over time for the kinds that play with the connection, or
+// not at all.
+enum class Delivery { Whole, Halfway, Trickle, Endless, Never };
 
 // An endless body goes out in blocks of these lines, the same block again and again.
 constexpr size_t kPaddingLineChars = 100;
@@ -145,7 +199,6 @@ int Sandbox::Start(int port) {
         stopping_ = false;
     }
     auto server = std::make_unique<httplib::Server>();
-    server->new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
     // Idle kept-alive connections hold a thread that Stop waits for.
     server->set_keep_alive_timeout(1);
     // The first half of a stalled body must leave at once, not wait for an acknowledgement.
@@ -180,6 +233,12 @@ int Sandbox::Start(int port) {
         ::close(listening);
         return -1;
     }
+    // The accept loop would start the pool's threads itself, after it already counts as
+    // running; under a sanitizer that takes a second or more, and the first requests would
+    // wait for it. Started here, the sandbox answers at once when Start returns. The loop
+    // takes the pool over.
+    auto* pool = new httplib::ThreadPool(kServerThreads);
+    server->new_task_queue = [pool] { return pool; };
     server_ = std::move(server);
     port_ = bound;
     listenerEnded_ = false;
@@ -451,6 +510,18 @@ void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
                         static_cast<size_t>(fault->count > 0 ? fault->count : kLongFieldChars));
                 }
                 break;
+            case SandboxFaultKind::NotObject:
+                body = type == kJson ? "[" + body + "]" : "[]";
+                type = kJson;
+                break;
+            case SandboxFaultKind::WrongTypes:
+                if (type == kJson) {
+                    body = WithWrongTypes(body);
+                }
+                break;
+            case SandboxFaultKind::Silent:
+                delivery = Delivery::Never;
+                break;
         }
         if (fault->status != 0) {
             status = fault->status;
@@ -469,6 +540,11 @@ void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
             break;
         case Delivery::Endless:
             SendEndless(std::move(body), type, response);
+            break;
+        case Delivery::Never:
+            // What the library sends once the stop has come, no client is still waiting for.
+            WaitForStop();
+            response.status = 503;
             break;
     }
 }
@@ -524,6 +600,11 @@ void Sandbox::Pause(int ms) {
     }
     std::unique_lock lock(stopMutex_);
     stopSignal_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+void Sandbox::WaitForStop() {
+    std::unique_lock lock(stopMutex_);
+    stopSignal_.wait(lock, [this] { return stopping_; });
 }
 
 bool Sandbox::Stopping() {

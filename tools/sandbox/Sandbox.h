@@ -69,7 +69,8 @@ public:
     // system). Returns the bound port, or -1 with Error() saying why.
     int Start(int port = 0);
 
-    // Ends stalls and delays under way, stops listening and joins the server's threads.
+    // Ends stalls, delays and silences under way, stops listening and joins the server's
+    // threads.
     void Stop();
 
     // "http://127.0.0.1:<port>", the value for LUMENROOK_SERVICE_ROOT.
@@ -114,6 +115,7 @@ private:
     void SendEndless(std::string body, const std::string& type, httplib::Response& response);
     // Waits, unless the sandbox stops first.
     void Pause(int ms);
+    void WaitForStop();
     bool Stopping();
 
     SandboxOptions options_;

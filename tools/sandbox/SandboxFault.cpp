@@ -25,11 +25,11 @@ constexpr NumberForm kCount{1, kLargestCount, &SandboxFault::count};
 struct KindName {
     std::string_view word;
     SandboxFaultKind kind;
-    const NumberForm* number;
+    const NumberForm* number;  // null: the kind takes no number
     bool numberRequired;
 };
 
-constexpr std::array<KindName, 14> kKinds{{
+constexpr std::array<KindName, 17> kKinds{{
     {"status", SandboxFaultKind::Status, &kStatus, true},
     {"nok", SandboxFaultKind::Nok, &kStatus, false},
     {"inactive", SandboxFaultKind::AccountInactive, &kStatus, false},
@@ -44,6 +44,9 @@ constexpr std::array<KindName, 14> kKinds{{
     {"deep", SandboxFaultKind::Deep, &kCount, false},
     {"endless", SandboxFaultKind::Endless, &kStatus, false},
     {"longfield", SandboxFaultKind::LongField, &kCount, false},
+    {"notobject", SandboxFaultKind::NotObject, &kStatus, false},
+    {"wrongtypes", SandboxFaultKind::WrongTypes, &kStatus, false},
+    {"silent", SandboxFaultKind::Silent, nullptr, false},
 }};
 
 std::optional<int> ParseNumber(std::string_view text, int lowest, int highest) {
@@ -67,6 +70,9 @@ std::optional<SandboxFault> ParseFault(std::string_view text) {
         fault.kind = kind.kind;
         if (colon == std::string_view::npos) {
             return kind.numberRequired ? std::nullopt : std::optional(fault);
+        }
+        if (kind.number == nullptr) {
+            return std::nullopt;
         }
         const std::optional<int> value =
             ParseNumber(text.substr(colon + 1), kind.number->lowest, kind.number->highest);
@@ -133,6 +139,12 @@ const char* FaultRuleHelp() {
            "  longfield[:<chars>] profile pages only: the race, specialisation, class and\n"
            "                    last-update texts each <chars> letters \"가\" longer\n"
            "                    (default 1000000)\n"
+           "  notobject[:<code>] a JSON array holding the usual JSON answer; any other answer\n"
+           "                    becomes the empty array\n"
+           "  wrongtypes[:<code>] the usual JSON answer with every member of another type\n"
+           "                    (numbers as text, text as numbers, objects as arrays, arrays\n"
+           "                    as objects, booleans as text); other answers stay as they are\n"
+           "  silent            take the request and answer nothing until the sandbox stops\n"
            "Without a code the body kinds other than nok, inactive and deep keep the route's\n"
            "status.\n";
 }

@@ -20,6 +20,9 @@ enum class SandboxFaultKind {
     Deep,             // a JSON answer of arrays nested deeper than a JSON reader's stack limit
     Endless,          // the usual body, then padding without end and without a length
     LongField,        // a profile page whose race, specialisation, class and update texts run on
+    NotObject,        // a JSON array holding the usual document, or nothing where there is none
+    WrongTypes,       // the usual document with every member of another type; other bodies kept
+    Silent,           // the request is taken and never answered until the sandbox stops
 };
 
 // What a fault of these kinds uses when its rule gives no number.
@@ -53,9 +56,10 @@ struct SandboxFaultRule {
 
 // Reads a rule in the command-line form "name:<character>=<kind>" or "path:<part>=<kind>",
 // where kind is one of status:<code>, nok, inactive, malformed, html, empty, oversized, stall,
-// drop, latency:<ms>, trickle, deep, endless, longfield; the body kinds take an optional
-// ":<code>" for their HTTP status, stall and trickle an optional ":<ms>", deep an optional
-// ":<depth>" and longfield an optional ":<chars>". Empty when the text is not such a rule.
+// drop, latency:<ms>, trickle, deep, endless, longfield, notobject, wrongtypes, silent; the body
+// kinds take an optional ":<code>" for their HTTP status, stall and trickle an optional ":<ms>",
+// deep an optional ":<depth>" and longfield an optional ":<chars>"; silent takes nothing. Empty
+// when the text is not such a rule.
 std::optional<SandboxFaultRule> ParseFaultRule(std::string_view text);
 
 // The rule syntax above, for --help.
