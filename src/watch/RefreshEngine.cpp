@@ -101,6 +101,9 @@ void RefreshEngine::RefreshWatchList(const std::shared_ptr<RefreshContext>& cont
     int slot = 0;
     // Rows not handed out when the stop comes are skipped, and not counted as done.
     while (next < context->total && work_.stop == 0) {
+        // Ended workers are joined as the run goes: a long list would otherwise hold every
+        // ended thread's memory until the next refresh.
+        threads_.JoinFinished();
         std::atomic<int32_t>& flag = context->slotFlags[static_cast<size_t>(slot)];
         if (flag == 0) {
             flag = 1;
