@@ -66,13 +66,13 @@ private:
         }
     }
 
-    // Once the work just started has begun and ended.
-    void WaitUntilIdle(int timeoutMs) {
-        QTRY_VERIFY_WITH_TIMEOUT(dialog_->Work().busy.load() != 0, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog_->Work().busy.load() == 0 &&
+    // Once the title tells the end of the work just started and the window has taken its
+    // controls back (the find button stays enabled throughout; the add button does not).
+    void WaitForEnd(const QString& endStatus) {
+        QTRY_VERIFY_WITH_TIMEOUT(dialog_->windowTitle().contains(endStatus) &&
                                      dialog_->Work().liveWorkers.load() == 0 &&
-                                     Button(kFindButton)->isEnabled(),
-                                 timeoutMs);
+                                     Button(kAddToWatchButton)->isEnabled(),
+                                 30000);
         Collect();
     }
 
@@ -124,13 +124,13 @@ private slots:
         auto* name = qobject_cast<QLineEdit*>(dialog_->Control(kNameEdit));
         name->setText(QStringLiteral("서리불꽃"));
         QTest::keyClick(name, Qt::Key_Return);
-        WaitUntilIdle(30000);
+        WaitForEnd(QStringLiteral("캐릭터를 찾았습니다"));
         auto* results = qobject_cast<QTableView*>(dialog_->Control(kSearchList));
         QVERIFY(results->model()->rowCount() > 0);
         results->selectAll();
         Button(kAddToWatchButton)->click();
         Button(kRefreshButton)->click();
-        WaitUntilIdle(30000);
+        WaitForEnd(QStringLiteral("주시대상 정보 갱신완료"));
 
         // A detail window of a watched character.
         auto* watched = qobject_cast<QTableView*>(dialog_->Control(kWatchList));
@@ -142,8 +142,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog_->DetailWindows().Windows().empty(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(
             !dialog_->DetailWindows().Windows().back()->Control(1098)->isVisible(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(Button(kFindButton)->isEnabled(), 10000);
-        Collect();
+        WaitForEnd(QStringLiteral("캐릭터 상세정보 수집완료"));
 
         // The realm list of the settings dialog, refused by the service.
         CConfigDlg& config = dialog_->ConfigDialog();
