@@ -9,10 +9,10 @@ namespace LoadSupport {
 
 // How far a load may raise the peak resident set above the resident set before it: far
 // beyond what either load takes, far below what a leak per row or per search would take.
-// ThreadSanitizer keeps about 1.4 MB for every thread that has ended until it is joined, and
-// the refresh joins its workers only when it starts again or goes away.
+// ThreadSanitizer keeps about 1.4 MB for every thread that has ended until it is joined, so
+// there a refresh that held its ended workers to the end would pass the bound.
 #if defined(__SANITIZE_THREAD__)
-inline constexpr int64_t kPeakGrowthBoundKb = 1536 * 1024;
+inline constexpr int64_t kPeakGrowthBoundKb = 512 * 1024;
 #else
 inline constexpr int64_t kPeakGrowthBoundKb = 300 * 1024;
 #endif

@@ -279,8 +279,8 @@ TEST_F(RefreshLoadTest, FourHundredRowsWithFaultyRequestsAllEndDefinedTenAtATime
         }
     }
 
-    // Measured 31 MB, and 746 MB under ThreadSanitizer, 540 MB of which it keeps for the
-    // four hundred workers that have ended but are not yet joined.
+    // Measured 23 MB, and 197 MB under ThreadSanitizer (746 MB before the refresh joined its
+    // ended workers as it went).
     const int64_t growthKb = LoadSupport::PeakResidentKb() - residentBefore;
     EXPECT_LT(growthKb, LoadSupport::kPeakGrowthBoundKb);
 
