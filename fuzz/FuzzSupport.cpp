@@ -1,7 +1,5 @@
 #include "FuzzSupport.h"
 
-#include "platform/LegacyCodePage.h"
-
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -49,10 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // Local times read as the tests read them, whatever the machine's zone.
     setenv("TZ", "Asia/Seoul", 1);
     tzset();
+    // The readers run inside an application object, as in the core tests; the code page
+    // converter itself needs none.
     static QCoreApplication application(*argc, *argv);
-    // The code page converter caches its tables on first use; made here, they are no leak of
-    // the first input that needs them.
-    LegacyCodePage::Decode(QByteArray("\xb0\xa1"));
-    LegacyCodePage::Encode(QStringLiteral("가"));
     return 0;
 }
