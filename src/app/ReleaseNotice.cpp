@@ -12,6 +12,7 @@
 
 #include <array>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -72,7 +73,8 @@ QString TraceLine(const char* format, int64_t seconds) {
     const bool converted = localtime_r(&time, &local) != nullptr;
 #endif
     const auto low32 = static_cast<int32_t>(static_cast<uint32_t>(seconds));
-    if (!converted) {
+    // A year the platform still converts may lie beyond what the printed year can hold.
+    if (!converted || local.tm_year > std::numeric_limits<int>::max() - 1900) {
         return QString::asprintf(format, 0, 0, 0, -1, -1, -1, low32);
     }
     return QString::asprintf(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,

@@ -112,6 +112,9 @@ TEST(CheckRelease, ReadsTheStampOfTheFirstMarker) {
          ScriptedHttpClient::Body("LV:[" + newer + "]" +
                                   QByteArray(ReleaseNotice::kLongestNoticeBytes - 14, ' ')),
          Outcome::NoNotice, QString(), QString()},
+        {"a stamp beyond the years a calendar line can print",
+         ScriptedHttpClient::Body("LV:[67768036191644399]"), Outcome::NewerRelease, QString(),
+         QStringLiteral("LV TIME : 0000-00-00 -1:-1:-1 (2085890799)\r\n")},
         {"a reading error",
          {true, 200, {{"LV:[" + newer + "]", false}, {{}, true}}},
          Outcome::NoNotice,
