@@ -13,6 +13,9 @@ namespace LoadSupport {
 // there a refresh that held its ended workers to the end would pass the bound.
 #if defined(__SANITIZE_THREAD__)
 inline constexpr int64_t kPeakGrowthBoundKb = 512 * 1024;
+#elif defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer holds up to 256 MB of freed memory back from reuse to catch late uses.
+inline constexpr int64_t kPeakGrowthBoundKb = 1024 * 1024;
 #else
 inline constexpr int64_t kPeakGrowthBoundKb = 300 * 1024;
 #endif
