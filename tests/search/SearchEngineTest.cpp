@@ -230,7 +230,9 @@ TEST_F(SearchEngineTest, AnEmptyNameStartsNothing) {
 }
 
 TEST_F(SearchEngineTest, ASecondPressStopsTheSearch) {
-    sandbox_.SetLatency(300);
+    // Far longer than a loaded machine may take to press again; the stop gives up the pages
+    // under way, so the test does not wait for them.
+    sandbox_.SetLatency(5000);
     Engine().StartSearch(QStringLiteral("서리불꽃"));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     Engine().StartSearch(QStringLiteral("서리불꽃"));
