@@ -72,10 +72,6 @@ constexpr std::array<int, 7> kBusyControls{
     MainWindowTemplate::kQuickSearchBox,
 };
 
-QString ObjectNameFor(int id) {
-    return QStringLiteral("ctl%1").arg(id);
-}
-
 QFont TemplateFont() {
     QFont font;
     font.setFamilies({QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding")});
@@ -286,7 +282,7 @@ void CLumenrookDlg::CreateControls() {
                 break;
         }
         if (spec.id != 0) {
-            widget->setObjectName(ObjectNameFor(spec.id));
+            widget->setObjectName(ControlName(spec.id));
         }
         const QRect geometry = DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height);
         widget->setGeometry(geometry);
@@ -512,7 +508,7 @@ void CLumenrookDlg::SetUpTooltip() {
 }
 
 QWidget* CLumenrookDlg::Control(int id) const {
-    return findChild<QWidget*>(ObjectNameFor(id), Qt::FindDirectChildrenOnly);
+    return findChild<QWidget*>(ControlName(id), Qt::FindDirectChildrenOnly);
 }
 
 void CLumenrookDlg::RunModal() {

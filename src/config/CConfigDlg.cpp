@@ -92,10 +92,6 @@ const std::array<TemplateControl, 23> kControls{{
     {kApply, Kind::Button, "적용", 305, 124, 58, 18, false},
 }};
 
-QString Id(int id) {
-    return QStringLiteral("ctl%1").arg(id);
-}
-
 QFont TemplateFont() {
     QFont font;
     font.setFamilies({QStringLiteral("굴림"), QStringLiteral("NanumGothic")});
@@ -213,7 +209,7 @@ void CConfigDlg::CreateControls() {
             }
         }
         if (spec.id != kNoId) {
-            widget->setObjectName(Id(spec.id));
+            widget->setObjectName(ControlName(spec.id));
         }
         QRect place = DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height);
         if (spec.kind == Kind::List) {
@@ -260,7 +256,7 @@ void CConfigDlg::CreateControls() {
 }
 
 QWidget* CConfigDlg::Control(int id) const {
-    return findChild<QWidget*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<QWidget*>(ControlName(id), Qt::FindDirectChildrenOnly);
 }
 
 QComboBox* CConfigDlg::Combo(int id) const {

@@ -53,10 +53,6 @@ const std::array<TemplateControl, 11> kControls{{
     {kKeystoneId, Kind::Label, " ", 272, 260, 254, 9, false},
 }};
 
-QString Id(int id) {
-    return QStringLiteral("ctl%1").arg(id);
-}
-
 // The report's font: 12 pixels high, the template's fixed-width face.
 QFont ReportFont() {
     QFont font;
@@ -164,7 +160,7 @@ void CAdvancedCharInfoDlg::CreateControls() {
                 break;
             }
         }
-        widget->setObjectName(Id(spec.id));
+        widget->setObjectName(ControlName(spec.id));
         QRect place = DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height);
         if (spec.kind == Kind::Combo) {
             // The template's height is the dropped-down list's; closed, a combo box is one line.
@@ -179,7 +175,7 @@ void CAdvancedCharInfoDlg::CreateControls() {
 }
 
 QWidget* CAdvancedCharInfoDlg::Control(int id) const {
-    return findChild<QWidget*>(Id(id), Qt::FindDirectChildrenOnly);
+    return findChild<QWidget*>(ControlName(id), Qt::FindDirectChildrenOnly);
 }
 
 void CAdvancedCharInfoDlg::StartDownload() {
@@ -220,7 +216,7 @@ void CAdvancedCharInfoDlg::BuildReport() {
     }
     for (const DetailReport::TalentButton& spec : report.buttons) {
         auto* button = new QPushButton(spec.caption, this);
-        button->setObjectName(Id(spec.id));
+        button->setObjectName(ControlName(spec.id));
         button->setAutoDefault(false);
         button->setGeometry(spec.rect);
         // On the press, as the platform's window did it.

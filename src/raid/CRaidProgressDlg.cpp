@@ -41,10 +41,6 @@ constexpr std::array<RaidSection, 3> kSections{{
      7},
 }};
 
-QString Id(int id) {
-    return QStringLiteral("ctl%1").arg(id);
-}
-
 }  // namespace
 
 CRaidProgressDlg::CRaidProgressDlg(QWidget* parent) : QWidget(parent) {
@@ -93,7 +89,7 @@ void CRaidProgressDlg::AddLabel(int id, const QString& text, int x, int y, int w
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     if (id != 0) {
-        label->setObjectName(Id(id));
+        label->setObjectName(ControlName(id));
     }
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setGeometry(DialogUnitsToPixels(x, y, width, kLabelHeight));
@@ -101,7 +97,7 @@ void CRaidProgressDlg::AddLabel(int id, const QString& text, int x, int y, int w
 
 void CRaidProgressDlg::ShowRow(const CharacterRow& row) {
     const auto set = [this](int id, const QString& text) {
-        findChild<QLabel*>(Id(id), Qt::FindDirectChildrenOnly)->setText(text);
+        findChild<QLabel*>(ControlName(id), Qt::FindDirectChildrenOnly)->setText(text);
     };
     set(RaidPanel::kHeaderId, RaidPanel::HeaderText(row));
     set(RaidPanel::kLastUpdateId, RaidPanel::LastUpdateText(row));
@@ -115,6 +111,6 @@ void CRaidProgressDlg::ShowRow(const CharacterRow& row) {
 }
 
 QString CRaidProgressDlg::CellText(int id) const {
-    const auto* label = findChild<QLabel*>(Id(id), Qt::FindDirectChildrenOnly);
+    const auto* label = findChild<QLabel*>(ControlName(id), Qt::FindDirectChildrenOnly);
     return label ? label->text() : QString();
 }
