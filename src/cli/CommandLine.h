@@ -1,0 +1,36 @@
+#pragma once
+
+#include "watch/ListText.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <variant>
+
+// The exit statuses lumenrook-cli ends with, one per kind of failure.
+namespace ExitStatus {
+inline constexpr int kDone = 0;
+inline constexpr int kUsage = 2;
+inline constexpr int kListFile = 3;
+inline constexpr int kUnreachable = 4;
+}  // namespace ExitStatus
+
+struct CommandLine {
+    enum class Command { Help, Search, Refresh };
+
+    Command command = Command::Help;
+    // The character name of a search, the list file of a refresh (empty: the data folder's).
+    QString argument;
+    ListText::Format format = ListText::Format::Tsv;
+};
+
+// What is wrong with the arguments, as one line for standard error.
+struct UsageError {
+    QString text;
+};
+
+// The arguments after the program's name; options may stand before or after the command.
+std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& arguments);
+
+// What --help prints; the data folder is the one this run would use.
+QString HelpText(const QString& dataFolder);

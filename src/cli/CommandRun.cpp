@@ -1,0 +1,107 @@
+#include "cli/CommandRun.h"
+
+#include "cli/ConsoleView.h"
+#include "cli/CountingHttpClient.h"
+#include "model/WorkState.h"
+#include "search/SearchEngine.h"
+#include "service/CurlHttpClient.h"
+#include "service/ServiceAddresses.h"
+#include "settings/Settings.h"
+#include "settings/SettingsFile.h"
+#include "watch/CharacterList.h"
+#include "watch/ListLineModel.h"
+#include "watch/RefreshEngine.h"
+#include "watch/WatchListFile.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr std::chrono::milliseconds kWorkerPoll{10};
+
+int Fail(int status, const QString& text) {
+    std::fprintf(stderr, "lumenrook-cli: %s\n", text.toUtf8().constData());
+    return status;
+}
+
+QString ListFileError(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        return QStringLiteral("no watch list file at %1").arg(path);
+    }
+    return QStringLiteral(
+               "cannot read a watch list from %1 (unreadable, empty, too long or in an unknown "
+               "encoding)")
+        .arg(path);
+}
+
+QString UnreachableError() {
+    const QString root = ServiceAddresses::Current().ServiceRoot();
+    return QStringLiteral("the service is unreachable: no request got an answer from %1")
+        .arg(root.isEmpty() ? QStringLiteral("the game's web services") : root);
+}
+
+}  // namespace
+
+int RunCommand(const CommandLine& line) {
+    ServiceAddresses::ConfigureFromEnvironment();
+    SettingsStore settings;
+    SettingsFile::LoadRecord(settings);
+    // The search saves the settings as the window's find button does; this front end has no
+    // way to change them and leaves the file as the window last wrote it.
+    settings.KeepFile();
+
+    CurlHttpClient curl;
+    CountingHttpClient http(curl);
+    WorkState work;
+    CharacterList list;
+    ListLineModel lines;
+    QEventLoop loop;
+    QTimer workersEnded;
+    workersEnded.setInterval(kWorkerPoll);
+    QObject::connect(&workersEnded, &QTimer::timeout, &loop, [&work, &loop, &workersEnded] {
+        // A worker's last line change is posted before it ends: queued behind it, the quit
+        // comes after every change.
+        if (work.liveWorkers.load() == 0) {
+            workersEnded.stop();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        }
+    });
+    ConsoleView view([&work, &workersEnded] {
+        // After the search's time-out, workers still waiting for an answer give up.
+        work.stop = 1;
+        workersEnded.start();
+    });
+
+    std::unique_ptr<SearchEngine> search;
+    std::unique_ptr<RefreshEngine> refresh;
+    if (line.command == CommandLine::Command::Search) {
+        search = std::make_unique<SearchEngine>(http, settings, work, list, lines, view);
+        search->StartSearch(line.argument);
+    } else {
+        if (!WatchListFile::LoadWatchList(line.argument, lines, list)) {
+            return Fail(ExitStatus::kListFile,
+                        ListFileError(line.argument.isEmpty() ? WatchListFile::ListFilePath()
+                                                              : line.argument));
+        }
+        refresh = std::make_unique<RefreshEngine>(http, settings, work, list, lines, view);
+        refresh->ToggleRefresh();
+    }
+    loop.exec();
+    search.reset();
+    refresh.reset();
+
+    if (http.Unreachable()) {
+        return Fail(ExitStatus::kUnreachable, UnreachableError());
+    }
+    const ListText::Links links = line.command == CommandLine::Command::Search
+                                      ? ListText::Links::Search
+                                      : ListText::Links::Watch;
+    const QByteArray text = ListText::Document(lines, links, line.format).toUtf8();
+    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+    return ExitStatus::kDone;
+}
