@@ -9,7 +9,6 @@
 #include <array>
 #include <chrono>
 #include <iterator>
-#include <thread>
 
 namespace {
 
@@ -73,7 +72,8 @@ void FillRaidKills(const Json::Value& root, CharacterRow& row) {
 
 }  // namespace
 
-bool FillRowFromProfile(std::string_view answer, CharacterRow& row, const Settings& settings) {
+bool FillRowFromProfile(std::string_view answer, CharacterRow& row, const Settings& settings,
+                        const RequestPacing& pacing) {
     Json::Value root;
     if (!ParseJson(answer, root)) {
         return false;
@@ -94,7 +94,7 @@ bool FillRowFromProfile(std::string_view answer, CharacterRow& row, const Settin
     row.equippedItemLevel = ProfileDocument::EquippedItemLevelText(root);
 
     // Many workers fill rows at once; a short pause spreads their work out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pacing.pause(std::chrono::milliseconds(10));
 
     if (settings.only1Realm != 0) {
         row.specName = SelectedSpecName(root);

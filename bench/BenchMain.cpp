@@ -1,0 +1,453 @@
+// The benchmark driver: starts the sandbox, runs each end-to-end scenario in a child process
+// of its own at each latency, times curl against the same addresses, runs the micro
+// benchmarks, and prints one table of figures against their floors, peers and targets.
+//
+//   scripts/bench            (builds build-bench in Release and runs this under Xvfb)
+
+#include "BenchPlan.h"
+#include "Floors.h"
+#include "Sandbox.h"
+#include "Scenario.h"
+#include "detail/CharacterDetail.h"
+#include "detail/DetailReport.h"
+#include "search/ProfilePage.h"
+#include "service/CurlHttpClient.h"
+#include "service/ReferenceTables.h"
+#include "service/ServiceAddresses.h"
+#include "service/ServiceRequest.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::array<int, 3> kLatencies{50, 150, 500};
+constexpr int kSearchRuns = 3;
+constexpr int kDetailRuns = 3;
+constexpr int kRepeatedSearches = 50;
+// The heap is compared after this search and after the last: the first ones fill caches.
+constexpr int kSettledSearch = 10;
+constexpr int kStartups = 5;
+constexpr double kSearchRatio = 1.05;
+constexpr double kFrameMs = 16;
+constexpr double kStartupMs = 150;
+constexpr double kRefreshPeakMb = 100;
+constexpr double kGrowthKb = 512;
+
+// Figures of one child process: key → value per run.
+using Figures = std::map<std::string, std::vector<double>>;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return -1;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double Worst(const std::vector<double>& values) {
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+class Table {
+public:
+    // A figure held against a floor or a peer (ratio shown) and a target on that ratio.
+    void Ratio(const std::string& figure, double measured, const std::string& against, double base,
+               double limit) {
+        const double ratio = base > 0 ? measured / base : 0;
+        Add(figure, Fmt(measured, "ms"), against + " " + Fmt(base, "ms"), Fixed(ratio, 3) + " x",
+            limit > 0 ? "<= " + Fixed(limit, 2) + " x" : "",
+            limit > 0 ? Verdict(ratio <= limit) : "");
+    }
+
+    // A figure held against an absolute bound.
+    void Bound(const std::string& figure, double measured, const std::string& unit, double limit) {
+        Add(figure, Fmt(measured, unit), "", "", limit > 0 ? "<= " + Fmt(limit, unit) : "",
+            limit > 0 ? Verdict(measured >= 0 && measured <= limit) : "");
+    }
+
+    void Add(std::string figure, std::string measured, std::string against, std::string ratio,
+             std::string target, std::string ok) {
+        rows_.push_back({std::move(figure), std::move(measured), std::move(against),
+                         std::move(ratio), std::move(target), std::move(ok)});
+    }
+
+    void Print() const {
+        std::vector<Cells> all{{"figure", "measured", "floor or peer", "ratio", "target", "ok?"}};
+        all.insert(all.end(), rows_.begin(), rows_.end());
+        std::array<size_t, 6> widths{};
+        for (const Cells& row : all) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                widths[i] = std::max(widths[i], row[i].size());
+            }
+        }
+        for (size_t r = 0; r < all.size(); ++r) {
+            std::string line;
+            for (size_t i = 0; i < all[r].size(); ++i) {
+                line += (i == 0 ? "" : " | ") + all[r][i] +
+                        std::string(widths[i] - all[r][i].size(), ' ');
+            }
+            std::printf("%s\n", line.c_str());
+            if (r == 0) {
+                std::string rule;
+                for (size_t i = 0; i < widths.size(); ++i) {
+                    rule += (i == 0 ? "" : "-+-") + std::string(widths[i], '-');
+                }
+                std::printf("%s\n", rule.c_str());
+            }
+        }
+    }
+
+    static std::string Fixed(double value, int decimals) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", decimals, value);
+        return text;
+    }
+
+    static std::string Fmt(double value, const std::string& unit) {
+        if (value < 0) {
+            return "n/a";
+        }
+        return Fixed(value, value < 10 ? 2 : (value < 1000 ? 1 : 0)) + " " + unit;
+    }
+
+private:
+    using Cells = std::array<std::string, 6>;
+    static std::string Verdict(bool ok) { return ok ? "yes" : "NO"; }
+    std::vector<Cells> rows_;
+};
+
+// A body fetched at once through the program's own client; -1 when it could not be.
+int64_t BodyBytes(const QString& address) {
+    CurlHttpClient http;
+    const std::unique_ptr<HttpResponse> response = http.Open(address, nullptr);
+    if (!response) {
+        return -1;
+    }
+    std::vector<char> buffer(1 << 16);
+    int64_t total = 0;
+    for (int64_t count; (count = response->Read(buffer.data(), 1 << 16)) > 0;) {
+        total += count;
+    }
+    return total;
+}
+
+bool PageFound(const CharacterRow& row) {
+    CurlHttpClient http;
+    QString page;
+    CharacterRow read = row;
+    return DownloadProfilePage(http, row.realmName, row.characterName, page, nullptr) &&
+           ReadPageFields(page, read);
+}
+
+Settings BenchSettings() {
+    Settings settings;
+    BenchPlan::Configure(settings);
+    return settings;
+}
+
+// The addresses a run asks, in the order it asks them, and what the floors need to know.
+struct Plan {
+    std::vector<QString> searchPages;
+    std::vector<QString> searchDocuments;
+    std::vector<Floors::Realm> realms;
+    std::vector<QString> refreshAddresses;
+    std::vector<Floors::Row> rows;
+    int64_t detailBytes = 0;
+};
+
+Plan MakePlan() {
+    Plan plan;
+    const Settings settings = BenchSettings();
+    for (const ReferenceTables::KoreanRealm& realm : ReferenceTables::kKoreanRealms) {
+        CharacterRow row;
+        row.locale = QStringLiteral("ko_KR");
+        row.realmName = row.realmSlug = QString::fromUtf8(realm.name);
+        row.characterName = BenchPlan::kSearchName;
+        plan.searchPages.push_back(KoreanProfilePageAddress(row.realmName, row.characterName));
+        Floors::Realm floor;
+        floor.found = PageFound(row);
+        if (floor.found) {
+            plan.searchDocuments.push_back(ListRowProfileAddress(row, settings));
+            floor.documentBytes = BodyBytes(plan.searchDocuments.back());
+        }
+        plan.realms.push_back(floor);
+    }
+    for (const CharacterRow& row : BenchPlan::WatchRows()) {
+        Floors::Row floor;
+        floor.korean = row.locale == QStringLiteral("ko_KR");
+        if (floor.korean) {
+            plan.refreshAddresses.push_back(
+                KoreanProfilePageAddress(row.realmName, row.characterName));
+            floor.found = PageFound(row);
+        }
+        plan.refreshAddresses.push_back(ListRowProfileAddress(row, settings));
+        floor.documentBytes = BodyBytes(plan.refreshAddresses.back());
+        plan.rows.push_back(floor);
+    }
+    const CharacterRow detail = BenchPlan::DetailRow();
+    plan.detailBytes = BodyBytes(DetailProfileAddress(detail.locale, detail.realmName,
+                                                      detail.characterName, settings.apiKey));
+    return plan;
+}
+
+// Milliseconds for curl to fetch the addresses, at most parallel at a time; several lists are
+// fetched one after the other, as the program asks for documents only after their pages.
+double CurlTime(const std::vector<std::vector<QString>>& lists, int parallel) {
+    QTemporaryDir dir;
+    QElapsedTimer timer;
+    timer.start();
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const QString config = dir.filePath(QStringLiteral("list%1").arg(i));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly)) {
+            return -1;
+        }
+        for (const QString& address : lists[i]) {
+            file.write("url = \"" + address.toUtf8() + "\"\noutput = \"/dev/null\"\n");
+        }
+        file.close();
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("--parallel"), QStringLiteral("--parallel-immediate"),
+                    QStringLiteral("--parallel-max"), QString::number(parallel),
+                    QStringLiteral("-s"), QStringLiteral("-K"), config});
+        if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
+            return -1;
+        }
+    }
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs this program as a scenario process and collects its figures.
+Figures RunChild(const QStringList& arguments, QProcessEnvironment environment) {
+    QTemporaryDir home;
+    environment.insert(QStringLiteral("LUMENROOK_HOME"), home.path());
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    environment.insert(
+        QStringLiteral("LUMENROOK_BENCH_START"),
+        QString::number(static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec),
+                        'f', 0));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--scenario")} + arguments);
+    Figures figures;
+    if (!child.waitForFinished(300000)) {
+        child.kill();
+        child.waitForFinished();
+        return figures;
+    }
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 3) {
+            figures[parts[0].toStdString()].push_back(parts[2].toDouble());
+        }
+    }
+    return figures;
+}
+
+double PeakMb(const Figures& figures) {
+    const auto found = figures.find("peak_kb");
+    return found == figures.end() ? -1 : found->second.front() / 1024.0;
+}
+
+std::vector<double> Get(const Figures& figures, const std::string& key) {
+    const auto found = figures.find(key);
+    return found == figures.end() ? std::vector<double>{} : found->second;
+}
+
+// Google Benchmark's figures, CPU nanoseconds per iteration by name.
+std::map<std::string, double> RunMicro() {
+    QProcess micro;
+    micro.start(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/lumenrook_micro"),
+        {QStringLiteral("--benchmark_format=json"), QStringLiteral("--benchmark_min_time=0.2"),
+         QStringLiteral("--benchmark_repetitions=5"),
+         QStringLiteral("--benchmark_report_aggregates_only=true")});
+    std::map<std::string, double> times;
+    if (!micro.waitForFinished(300000)) {
+        return times;
+    }
+    const QJsonArray benchmarks =
+        QJsonDocument::fromJson(micro.readAllStandardOutput()).object()["benchmarks"].toArray();
+    for (const QJsonValue& entry : benchmarks) {
+        const QJsonObject object = entry.toObject();
+        // The median of the repetitions: a neighbour's burst on a shared machine moves the
+        // mean.
+        if (object["aggregate_name"].toString() == QStringLiteral("median")) {
+            times[object["run_name"].toString().toStdString()] = object["cpu_time"].toDouble();
+        }
+    }
+    return times;
+}
+
+std::string At(int latency) {
+    return " @" + std::to_string(latency) + "ms";
+}
+
+void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+    for (const int latency : kLatencies) {
+        sandbox.SetLatency(latency);
+        const std::string at = At(latency);
+
+        const Figures search =
+            RunChild({QStringLiteral("search"), QString::number(kSearchRuns)}, environment);
+        const double searchFloor = Floors::SearchLastResult(plan.realms, latency);
+        const double searchResult = Median(Get(search, "search.result_ms"));
+        table.Ratio("search 18 realms, last result" + at, searchResult, "floor", searchFloor,
+                    kSearchRatio);
+        table.Ratio("search 18 realms, last result" + at, searchResult, "curl --parallel",
+                    CurlTime({plan.searchPages, plan.searchDocuments}, 50), 0);
+        table.Ratio("search 18 realms, controls back" + at,
+                    Median(Get(search, "search.controls_ms")), "next look",
+                    Floors::SearchControls(searchFloor, static_cast<int>(plan.realms.size())),
+                    kSearchRatio);
+        table.Bound("search UI stall, worst" + at, Worst(Get(search, "search.stall_ms")), "ms",
+                    kFrameMs);
+        table.Bound("search peak memory" + at, PeakMb(search), "MB", 0);
+
+        const Figures refresh = RunChild({QStringLiteral("refresh")}, environment);
+        const Floors::Refresh refreshFloor = Floors::RefreshTimes(plan.rows, latency);
+        const double refreshResult = Median(Get(refresh, "refresh.result_ms"));
+        table.Ratio("refresh 100 rows, last result" + at, refreshResult, "floor",
+                    refreshFloor.lastResult, kSearchRatio);
+        table.Ratio("refresh 100 rows, last result" + at, refreshResult, "curl -Z max 10",
+                    CurlTime({plan.refreshAddresses}, 10), 0);
+        table.Ratio("refresh 100 rows, controls back" + at,
+                    Median(Get(refresh, "refresh.controls_ms")), "next look", refreshFloor.controls,
+                    kSearchRatio);
+        table.Bound("refresh UI stall, worst" + at, Worst(Get(refresh, "refresh.stall_ms")), "ms",
+                    kFrameMs);
+        table.Bound("refresh peak memory" + at, PeakMb(refresh), "MB", kRefreshPeakMb);
+
+        const Figures detail =
+            RunChild({QStringLiteral("detail"), QString::number(kDetailRuns)}, environment);
+        table.Ratio("detail, right click to report" + at, Median(Get(detail, "detail.report_ms")),
+                    "floor", Floors::DetailReport(plan.detailBytes, latency), 0);
+        table.Ratio("detail, right click to picture" + at, Median(Get(detail, "detail.picture_ms")),
+                    "floor", Floors::DetailPicture(plan.detailBytes, latency), 0);
+        table.Bound("detail UI stall, worst" + at, Worst(Get(detail, "detail.stall_ms")), "ms",
+                    kFrameMs);
+        table.Bound("detail peak memory" + at, PeakMb(detail), "MB", 0);
+    }
+
+    sandbox.SetLatency(0);
+    std::vector<double> startups;
+    for (int i = 0; i < kStartups; ++i) {
+        const Figures startup = RunChild({QStringLiteral("startup")}, environment);
+        const std::vector<double> painted = Get(startup, "startup.painted_ms");
+        startups.insert(startups.end(), painted.begin(), painted.end());
+    }
+    table.Bound("start-up to main window painted (median of 5)", Median(startups), "ms",
+                kStartupMs);
+
+    const Figures repeat =
+        RunChild({QStringLiteral("repeat"), QString::number(kRepeatedSearches)}, environment);
+    const std::vector<double> heap = Get(repeat, "repeat.heap_kb");
+    const std::vector<double> rss = Get(repeat, "repeat.rss_kb");
+    if (heap.size() == static_cast<size_t>(kRepeatedSearches)) {
+        table.Bound("50 searches @0ms, heap growth search 10 to 50",
+                    heap.back() - heap[kSettledSearch - 1], "KB", kGrowthKb);
+        table.Bound("50 searches @0ms, resident growth search 10 to 50",
+                    rss.back() - rss[kSettledSearch - 1], "KB", 0);
+    }
+    table.Bound("50 searches @0ms, UI stall, worst", Worst(Get(repeat, "search.stall_ms")), "ms",
+                kFrameMs);
+}
+
+void Micro(Table& table) {
+    const std::map<std::string, double> times = RunMicro();
+    const auto time = [&times](const std::string& name) {
+        const auto found = times.find(name);
+        return found == times.end() ? -1.0 : found->second / 1000.0;
+    };
+    const auto ratio = [&](const std::string& figure, const std::string& name,
+                           const std::string& against, const std::string& base, double limit) {
+        const double measured = time(name);
+        const double baseline = time(base);
+        const double r = baseline > 0 ? measured / baseline : 0;
+        table.Add(figure, Table::Fmt(measured, "us"), against + " " + Table::Fmt(baseline, "us"),
+                  Table::Fixed(r, 2) + " x", "<= " + Table::Fixed(limit, 2) + " x",
+                  r > 0 && r <= limit ? "yes" : "NO");
+    };
+    ratio("ReadProfilePage, 300 KB page, kill counts", "ReadProfilePage", "string_view::find pass",
+          "MarkerScan", 2.0);
+    for (const char* file : {"legion-hunter-raw", "legion-rogue-dual-wield",
+                             "legion-warrior-trimmed", "earlier-expansion-full-achievements"}) {
+        const std::string name(file);
+        ratio("FillRowFromProfile " + name, "FillRowFromProfile/" + name, "JsonCpp parse",
+              "JsonParse/" + name, 1.2);
+        ratio("ParseProfile " + name, "ParseProfile/" + name, "JsonCpp parse", "JsonParse/" + name,
+              1.2);
+    }
+    table.Bound("LoadWatchList, 400 lines", time("LoadWatchList"), "us", 0);
+}
+
+int Drive() {
+    Table table;
+    SandboxOptions options;
+    options.dataDir = Sandbox::BuiltInDataDir();
+    options.keepRequests = false;
+    Sandbox sandbox(options);
+    if (sandbox.Start(0) < 0) {
+        std::fprintf(stderr, "sandbox: %s\n", sandbox.Error().c_str());
+        return 1;
+    }
+    ServiceAddresses::Configure(sandbox.Root());
+    const Plan plan = MakePlan();
+    EndToEnd(sandbox, plan, table);
+    sandbox.Stop();
+    Micro(table);
+
+    table.Print();
+    std::printf(
+        "\nFloors, from the press, for a server answering each request after the latency L:\n"
+        "  search   max over realm i of 10*i + L, and for the %zu realms that have the name\n"
+        "           + 10 (page read) + L + 50 per web API read (ceil(bytes/102400)+1 reads) + 10"
+        " (fill)\n"
+        "  controls the starter's look at 180 ms (18 starts) and every 1000 ms after it\n"
+        "  refresh  the dispatcher played out: a free slot starts its row then waits 20 ms, each"
+        " slot check\n"
+        "           10 ms; a row takes L + 10 + L + reads + 10 (Korean) or L + reads + 10;"
+        " controls: next 10 ms look\n"
+        "  detail   report L + reads; picture + L + 5 short reads x 50 ms\n"
+        "Peers: curl --parallel --parallel-immediate on the same addresses (pages, then documents)"
+        ", same sandbox and L.\n"
+        "Stall: lateness of a 4 ms timer on the user interface thread. Memory: VmHWM of the"
+        " run's own process.\n"
+        "Micro: CPU time per call (Google Benchmark); the 10 ms pauses of the reading and the"
+        " fill are left out.\n",
+        static_cast<size_t>(std::count_if(plan.realms.begin(), plan.realms.end(),
+                                          [](const Floors::Realm& r) { return r.found; })));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--scenario") {
+        return RunScenario(argc, argv);
+    }
+    QCoreApplication app(argc, argv);
+    return Drive();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/CharacterRow.h"
+#include "settings/Settings.h"
+
+#include <QString>
+
+#include <vector>
+
+// What the end-to-end runs ask for, shared by the driver (which works out floors and peers
+// from it) and the scenario processes (which drive the window with it).
+namespace BenchPlan {
+
+// On four Korean realms of the sandbox's population, the last of them sixteenth in the order.
+inline const QString kSearchName = QStringLiteral("서리불꽃");
+
+inline constexpr int kWatchRows = 100;
+// One row in ten is of another region: those ask the web API only.
+inline constexpr int kOtherRegionEvery = 10;
+
+// The character whose detail window is opened.
+CharacterRow DetailRow();
+
+// The watch list of the refresh run, in list order.
+std::vector<CharacterRow> WatchRows();
+
+// The settings of every run: web API completion on, every level listed.
+void Configure(Settings& settings);
+
+}  // namespace BenchPlan

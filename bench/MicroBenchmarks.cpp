@@ -1,0 +1,208 @@
+// CPU cost of the readers of outside input, each against the least that its input asks for:
+// the profile page reading against a bare scan for the same markers, the profile fills against
+// JsonCpp's own parse of the same document. The deliberate 10 ms pauses are left out.
+//
+//   build-bench/bench/lumenrook_micro
+
+#include "Sandbox.h"
+#include "detail/CharacterDetail.h"
+#include "raid/BossTable.h"
+#include "search/ProfilePage.h"
+#include "service/CurlHttpClient.h"
+#include "service/ServiceAddresses.h"
+#include "watch/CharacterList.h"
+#include "watch/ListLineModel.h"
+#include "watch/ProfileToRow.h"
+#include "watch/WatchListFile.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <json/json.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPageBytes = 300 * 1024;
+constexpr int kWatchListLines = 400;
+
+const RequestPacing& NoPauses() {
+    static const RequestPacing pacing{[](std::chrono::milliseconds) {},
+                                      [] { return std::chrono::milliseconds(0); }};
+    return pacing;
+}
+
+// A sandbox profile page grown to 300 KB by item markup ahead of its script, where a real
+// page keeps the kill counts and item levels.
+std::string LargePage() {
+    Sandbox sandbox;
+    sandbox.Start(0);
+    ServiceAddresses::Configure(sandbox.Root());
+    CurlHttpClient http;
+    const std::unique_ptr<HttpResponse> response = http.Open(
+        KoreanProfilePageAddress(QStringLiteral("가로나"), QStringLiteral("서리불꽃")), nullptr);
+    std::string body;
+    std::vector<char> buffer(1 << 16);
+    for (int64_t count; response && (count = response->Read(buffer.data(), 1 << 16)) > 0;) {
+        body.append(buffer.data(), static_cast<size_t>(count));
+    }
+    ServiceAddresses::Configure({});
+    const size_t script = body.find("<script");
+    std::string filler;
+    for (int item = 0; body.size() + filler.size() < kPageBytes; ++item) {
+        filler += "<div class=\"slot slot-" + std::to_string(item % 19) +
+                  "\"><a href=\"/wow/ko/item/" + std::to_string(140000 + item) +
+                  "\" class=\"item\" data-item=\"i=" + std::to_string(item) +
+                  "\">아이템</a><span class=\"frame\"></span></div>\n";
+    }
+    body.insert(script == std::string::npos ? 0 : script, filler);
+    return body;
+}
+
+// The page text as the download builds it: each body line, then "\r\n".
+QString PageText(const std::string& body) {
+    QString text;
+    size_t from = 0;
+    while (from < body.size()) {
+        const size_t feed = body.find('\n', from);
+        const size_t end = feed == std::string::npos ? body.size() : feed + 1;
+        std::string line = body.substr(from, end - from);
+        std::erase(line, '\r');
+        text += QString::fromUtf8(line) + QStringLiteral("\r\n");
+        from = end;
+    }
+    return text;
+}
+
+const std::string& Page() {
+    static const std::string page = LargePage();
+    return page;
+}
+
+void ReadProfilePage(benchmark::State& state) {
+    const QString page = PageText(Page());
+    const CharacterRow target;
+    for (auto _ : state) {
+        CharacterRow row = target;
+        benchmark::DoNotOptimize(ReadPageFields(page, row));
+    }
+}
+
+// The same markers found in the page's bytes, each from where the reading starts it.
+void MarkerScan(benchmark::State& state) {
+    const std::string_view page = Page();
+    std::vector<std::pair<std::string, std::vector<std::string>>> markers{
+        {"server-error", {}},
+        {"마지막 업데이트: ", {"\n"}},
+        {"<span class=\"level\"><strong>", {"</strong>"}},
+        {"class=\"race\">", {"</a>"}},
+        {"class=\"spec tip\">", {"</a>"}},
+        {"class=\"class\">", {"</a>"}},
+        {"\"averageItemLevelEquipped\"", {","}},
+        {"\"averageItemLevelBest\"", {","}},
+    };
+    for (const BossTable::Boss& boss : BossTable::kBosses) {
+        markers.push_back({"\"" + std::string(boss.searchedName) + "\", nLfrKills:",
+                           {", nKills:", ", nHeroicKills:", ", nMythicKills:", " }"}});
+    }
+    for (auto _ : state) {
+        size_t found = 0;
+        for (const auto& [start, ends] : markers) {
+            size_t at = page.find(start);
+            for (const std::string& end : ends) {
+                at = page.find(end, at == std::string_view::npos ? 0 : at);
+            }
+            found += at;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+std::string Document(const std::string& name) {
+    QFile file(QStringLiteral(LUMENROOK_REALDATA "/") + QString::fromStdString(name) +
+               QStringLiteral(".json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+void JsonParse(benchmark::State& state, const std::string& name) {
+    const std::string document = Document(name);
+    const Json::CharReaderBuilder builder;
+    for (auto _ : state) {
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        Json::Value root;
+        std::string errors;
+        benchmark::DoNotOptimize(
+            reader->parse(document.data(), document.data() + document.size(), &root, &errors));
+    }
+}
+
+// Every field group asked for: the fill's most work.
+void FillRow(benchmark::State& state, const std::string& name) {
+    const std::string document = Document(name);
+    Settings settings;
+    settings.only1Realm = 1;
+    settings.checkKeystone = 1;
+    for (auto _ : state) {
+        CharacterRow row;
+        benchmark::DoNotOptimize(FillRowFromProfile(document, row, settings, NoPauses()));
+    }
+}
+
+void Parse(benchmark::State& state, const std::string& name) {
+    const std::string document = Document(name);
+    for (auto _ : state) {
+        CharacterDetail detail;
+        benchmark::DoNotOptimize(ParseProfile(document, detail));
+    }
+}
+
+void LoadWatchList(benchmark::State& state) {
+    std::vector<CharacterRow> rows;
+    for (int i = 0; i < kWatchListLines; ++i) {
+        CharacterRow row;
+        row.locale = QStringLiteral("ko_KR");
+        row.realmSlug = row.realmName = QStringLiteral("아즈샤라");
+        row.characterName = QStringLiteral("캐릭터") + QString::number(i);
+        rows.push_back(row);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WatchListFile::Encode(rows)) < 0) {
+        state.SkipWithError("cannot write the list");
+        return;
+    }
+    file.close();
+    for (auto _ : state) {
+        ListLineModel lines;
+        CharacterList list;
+        benchmark::DoNotOptimize(WatchListFile::LoadWatchList(path, lines, list));
+    }
+}
+
+BENCHMARK(ReadProfilePage);
+BENCHMARK(MarkerScan);
+BENCHMARK(LoadWatchList);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    for (const char* name : {"legion-hunter-raw", "legion-rogue-dual-wield",
+                             "legion-warrior-trimmed", "earlier-expansion-full-achievements"}) {
+        const std::string file(name);
+        benchmark::RegisterBenchmark(("JsonParse/" + file).c_str(), JsonParse, file);
+        benchmark::RegisterBenchmark(("FillRowFromProfile/" + file).c_str(), FillRow, file);
+        benchmark::RegisterBenchmark(("ParseProfile/" + file).c_str(), Parse, file);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,323 @@
+#include "Scenario.h"
+
+#include "BenchPlan.h"
+#include "app/CLumenrookApp.h"
+#include "app/CLumenrookDlg.h"
+#include "app/MainWindowTemplate.h"
+#include "detail/CAdvancedCharInfoDlg.h"
+#include "detail/CLinkedListControl.h"
+#include "platform/DialogUnits.h"
+#include "platform/MessageBoxes.h"
+#include "service/ServiceAddresses.h"
+#include "watch/ListColumns.h"
+#include "watch/ListLines.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <list>
+#include <optional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using MainWindowTemplate::kFindButton;
+using MainWindowTemplate::kNameEdit;
+using MainWindowTemplate::kProgressBar;
+using MainWindowTemplate::kRefreshButton;
+using MainWindowTemplate::kSearchList;
+
+constexpr std::chrono::milliseconds kGiveUp{30000};
+
+double Ms(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void Print(const char* key, int run, double value) {
+    std::printf("%s %d %.3f\n", key, run, value);
+    std::fflush(stdout);
+}
+
+// A line of /proc/self/status, in kB.
+long StatusKb(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix)) {
+            return line.mid(prefix.size()).trimmed().split(' ').front().toLong();
+        }
+    }
+    return -1;
+}
+
+// The user interface thread's longest stall: a 4 ms timer that measures its own lateness.
+class StallWatch : public QObject {
+public:
+    StallWatch() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kTick);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const Clock::time_point now = Clock::now();
+            worst_ = std::max(worst_, now - last_ - kTick);
+            last_ = now;
+        });
+        timer_.start();
+        Reset();
+    }
+
+    void Reset() {
+        worst_ = {};
+        last_ = Clock::now();
+    }
+    double WorstMs() const { return Ms(worst_); }
+
+private:
+    static constexpr std::chrono::milliseconds kTick{4};
+    QTimer timer_;
+    Clock::time_point last_;
+    Clock::duration worst_{};
+};
+
+// Runs the event loop, as the program's own would, until done() holds.
+bool RunUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    look.start(1);
+    QTimer::singleShot(kGiveUp, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+// Notes when a widget becomes enabled again.
+class EnabledWatch : public QObject {
+public:
+    explicit EnabledWatch(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    std::optional<Clock::time_point> enabled;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::EnabledChange && widget_->isEnabled()) {
+            enabled = Clock::now();
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+class MainWindowRun {
+public:
+    MainWindowRun() {
+        // A box would wait for a click nobody gives.
+        SetMessageBoxHandler([](const QString&, MessageIcon) {});
+        ServiceAddresses::ConfigureFromEnvironment();
+        dialog_.SettingsRecord().Update(BenchPlan::Configure);
+        dialog_.show();
+        if (!QTest::qWaitForWindowExposed(&dialog_)) {
+            std::fprintf(stderr, "the main window was never shown\n");
+        }
+        auto* progress = qobject_cast<QProgressBar*>(dialog_.Control(kProgressBar));
+        QObject::connect(progress, &QProgressBar::valueChanged, progress, [this](int value) {
+            if (value == 100) {
+                complete_ = Clock::now();
+            }
+        });
+    }
+
+    // The search as the user starts it: the name typed, then Return in the name box.
+    void Search(int run) {
+        auto* name = qobject_cast<QLineEdit*>(dialog_.Control(kNameEdit));
+        name->setText(BenchPlan::kSearchName);
+        name->setFocus();
+        // The refresh button is off while a search runs, and on again with the other controls.
+        EnabledWatch controls(dialog_.Control(kRefreshButton));
+        Begin();
+        QTest::keyClick(name, Qt::Key_Return);
+        End("search", run, controls);
+    }
+
+    void Refresh(int run) {
+        for (const CharacterRow& row : BenchPlan::WatchRows()) {
+            AddWatchLine(dialog_.WatchLines(), dialog_.WatchList(), row, true);
+        }
+        RenumberList(dialog_.WatchLines());
+        QCoreApplication::processEvents();
+        EnabledWatch controls(dialog_.Control(kFindButton));
+        auto* button = qobject_cast<QPushButton*>(dialog_.Control(kRefreshButton));
+        Begin();
+        QTest::mouseClick(button, Qt::LeftButton);
+        End("refresh", run, controls);
+    }
+
+    // A right click on the search list's line, then the report and the picture as they are
+    // painted.
+    void Detail(int run) {
+        const CharacterRow row = BenchPlan::DetailRow();
+        dialog_.SearchList().ClearRows();
+        dialog_.SearchLines().ClearLines();
+        dialog_.SearchList().AppendRow(row);
+        dialog_.SearchLines().InsertLine(0, LineCellsFor(row));
+        QCoreApplication::processEvents();
+        auto* view = qobject_cast<QTableView*>(dialog_.Control(kSearchList));
+        const QPoint at = view->viewport()->mapTo(
+            &dialog_, view->visualRect(view->model()->index(0, ListColumns::kCharacter)).center());
+        const size_t before = dialog_.DetailWindows().Windows().size();
+        PaintWatch paints;
+        Begin();
+        QTest::mouseClick(dialog_.windowHandle(), Qt::RightButton, {}, at);
+        const bool shown = RunUntil([&] { return paints.picture.has_value(); });
+        if (shown && paints.report && dialog_.DetailWindows().Windows().size() > before) {
+            Print("detail.report_ms", run, Ms(*paints.report - begin_));
+            Print("detail.picture_ms", run, Ms(*paints.picture - begin_));
+        }
+        Print("detail.stall_ms", run, stalls_.WorstMs());
+        // Closing lets a window leave the list; close from a copy.
+        const std::list<CAdvancedCharInfoDlg*> open = dialog_.DetailWindows().Windows();
+        for (CAdvancedCharInfoDlg* window : open) {
+            window->close();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Searches in a row; the heap in use after each.
+    void Repeat(int run) {
+        Search(run);
+        Print("repeat.heap_kb", run, static_cast<double>(mallinfo2().uordblks) / 1024.0);
+        Print("repeat.rss_kb", run, static_cast<double>(StatusKb("VmRSS")));
+    }
+
+private:
+    // The first paint of the detail window once its report is up, and the first paint of the
+    // picture control once the picture has arrived.
+    class PaintWatch : public QObject {
+    public:
+        PaintWatch() { qApp->installEventFilter(this); }
+        ~PaintWatch() override { qApp->removeEventFilter(this); }
+        std::optional<Clock::time_point> report;
+        std::optional<Clock::time_point> picture;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Hide && watched->objectName() == ControlName(1098)) {
+                reportBuilt_ = true;
+            }
+            if (event->type() == QEvent::Paint) {
+                if (reportBuilt_ && !report && qobject_cast<CAdvancedCharInfoDlg*>(watched)) {
+                    report = Clock::now();
+                }
+                auto* window = qobject_cast<CAdvancedCharInfoDlg*>(watched->parent());
+                if (window != nullptr && !picture && watched->objectName() == ControlName(1095) &&
+                    !window->Picture().isNull()) {
+                    picture = Clock::now();
+                }
+            }
+            return false;
+        }
+
+    private:
+        bool reportBuilt_ = false;
+    };
+
+    void Begin() {
+        complete_.reset();
+        QCoreApplication::processEvents();
+        stalls_.Reset();
+        begin_ = Clock::now();
+    }
+
+    // The last result is the progress bar reaching 100, posted with the title's summary.
+    void End(const char* what, int run, const EnabledWatch& controls) {
+        const bool ended = RunUntil([&] { return complete_.has_value() && controls.enabled; });
+        const std::string prefix(what);
+        if (ended) {
+            Print((prefix + ".result_ms").c_str(), run, Ms(*complete_ - begin_));
+            Print((prefix + ".controls_ms").c_str(), run, Ms(*controls.enabled - begin_));
+        }
+        Print((prefix + ".stall_ms").c_str(), run, stalls_.WorstMs());
+    }
+
+    CLumenrookDlg dialog_;
+    StallWatch stalls_;
+    Clock::time_point begin_;
+    std::optional<Clock::time_point> complete_;
+};
+
+// The program's own start: the first paint of the main window, from the moment the driver
+// started this process (CLOCK_REALTIME nanoseconds in LUMENROOK_BENCH_START).
+class FirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<CLumenrookDlg*>(watched) != nullptr) {
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            const double started = std::strtod(std::getenv("LUMENROOK_BENCH_START"), nullptr);
+            const double nanos =
+                static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec) - started;
+            Print("startup.painted_ms", 0, nanos / 1e6);
+            // Nothing else of this process is measured.
+            std::_Exit(0);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int RunScenario(int argc, char** argv) {
+    const std::string what = argc > 2 ? argv[2] : "";
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
+    if (what == "startup") {
+        CLumenrookApp app(argc, argv);
+        FirstPaint watch;
+        app.installEventFilter(&watch);
+        return app.InitInstance();
+    }
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    {
+        MainWindowRun window;
+        for (int run = 0; run < runs; ++run) {
+            if (what == "search") {
+                window.Search(run);
+            } else if (what == "refresh") {
+                window.Refresh(run);
+            } else if (what == "detail") {
+                window.Detail(run);
+            } else if (what == "repeat") {
+                window.Repeat(run);
+            } else {
+                std::fprintf(stderr, "unknown scenario %s\n", what.c_str());
+                return 2;
+            }
+        }
+    }
+    Print("peak_kb", 0, static_cast<double>(StatusKb("VmHWM")));
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+// One end-to-end run in a process of its own, so that its peak memory is its own: drives the
+// real main window against the services that LUMENROOK_SERVICE_ROOT names and prints one
+// "key value" line per figure on standard output. Returns the process's exit code.
+//
+//   search N     N searches as the user types them, Return in the name box
+//   refresh      one refresh of the watch list of BenchPlan
+//   detail N     N detail windows, each opened by a right click
+//   repeat N     N searches in a row, the heap in use after each
+//   startup      the program's own start, until the main window's first paint
+int RunScenario(int argc, char** argv);
