@@ -568,7 +568,12 @@ void CLumenrookDlg::SetFindEnabled(bool enabled) {
 }
 
 void CLumenrookDlg::SetProgress(int percent) {
-    qobject_cast<QProgressBar*>(Control(MainWindowTemplate::kProgressBar))->setValue(percent);
+    auto* progress = qobject_cast<QProgressBar*>(Control(MainWindowTemplate::kProgressBar));
+    // The bar would repaint at once on every step of a search or a refresh; with updates held
+    // while the value changes, the steps of one event loop turn share the next paint.
+    progress->setUpdatesEnabled(false);
+    progress->setValue(percent);
+    progress->setUpdatesEnabled(true);
 }
 
 void CLumenrookDlg::ShowMessage(const QString& text) {
