@@ -83,7 +83,8 @@ void SearchEngine::StartSearch(const QString& characterName) {
     view_.SetBusyState(false, view_.FindButtonId());
     view_.SetFindCaption(Text(SearchTexts::kStopCaption));
     const Settings settings = settings_.Snapshot();
-    SettingsFile::SaveRecord(settings_);
+    // The save waits for the disk (QSaveFile syncs); the window must not.
+    threads_.Start([this] { SettingsFile::SaveRecord(settings_); });
 
     // The search's opening steps run here, on the user interface thread, so that a second
     // press of Enter can never start a second search before the busy flag is up.
