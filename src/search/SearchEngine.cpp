@@ -131,6 +131,9 @@ void SearchEngine::StartSearch(const QString& characterName) {
 
 void SearchEngine::RunSearch(std::shared_ptr<Run> run, std::vector<CharacterRow> targets,
                              bool pageWorkers) {
+    // Starts are kept on a 10 ms beat from the first: pausing 10 ms after each start would
+    // add every thread's creation time to all the realms after it.
+    auto nextStart = std::chrono::steady_clock::now();
     for (const CharacterRow& target : targets) {
         threads_.Start([this, run, target, pageWorkers] {
             if (pageWorkers) {
@@ -139,7 +142,8 @@ void SearchEngine::RunSearch(std::shared_ptr<Run> run, std::vector<CharacterRow>
                 ApiSearchWorker(run, target);
             }
         });
-        std::this_thread::sleep_for(timing_.workerStagger);
+        nextStart += timing_.workerStagger;
+        std::this_thread::sleep_until(nextStart);
     }
 
     const auto started = std::chrono::steady_clock::now();
