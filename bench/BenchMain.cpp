@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,7 +37,7 @@
 namespace {
 
 constexpr std::array<int, 3> kLatencies{50, 150, 500};
-constexpr int kSearchRuns = 3;
+constexpr int kSearchRuns = 5;
 constexpr int kDetailRuns = 3;
 constexpr int kRepeatedSearches = 50;
 // The heap is compared after this search and after the last: the first ones fill caches.
@@ -57,10 +58,6 @@ double Median(std::vector<double> values) {
     }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-double Worst(const std::vector<double>& values) {
-    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
 class Table {
@@ -206,11 +203,12 @@ Plan MakePlan() {
 }
 
 // Milliseconds for curl to fetch the addresses, at most parallel at a time; several lists are
-// fetched one after the other, as the program asks for documents only after their pages.
+// fetched one after the other, as the program asks for documents only after their pages. Each
+// list counts from curl's start of its transfers to the end of the last one (curl's own
+// start-up is left out: it is not the network's).
 double CurlTime(const std::vector<std::vector<QString>>& lists, int parallel) {
     QTemporaryDir dir;
-    QElapsedTimer timer;
-    timer.start();
+    double total = 0;
     for (size_t i = 0; i < lists.size(); ++i) {
         const QString config = dir.filePath(QStringLiteral("list%1").arg(i));
         QFile file(config);
@@ -225,16 +223,32 @@ double CurlTime(const std::vector<std::vector<QString>>& lists, int parallel) {
         curl.start(QStringLiteral("curl"),
                    {QStringLiteral("--parallel"), QStringLiteral("--parallel-immediate"),
                     QStringLiteral("--parallel-max"), QString::number(parallel),
-                    QStringLiteral("-s"), QStringLiteral("-K"), config});
+                    QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{time_total}\\n"),
+                    QStringLiteral("-K"), config});
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
             return -1;
         }
+        // With every transfer started at once (at most parallel of them), the longest is the
+        // list's time; beyond parallel, transfers queue and their times add up per lane.
+        std::vector<double> times;
+        for (const QByteArray& line : curl.readAllStandardOutput().split('\n')) {
+            if (!line.isEmpty()) {
+                times.push_back(line.toDouble() * 1000.0);
+            }
+        }
+        std::sort(times.begin(), times.end(), std::greater<>());
+        std::vector<double> lanes(static_cast<size_t>(parallel), 0.0);
+        for (const double time : times) {
+            *std::min_element(lanes.begin(), lanes.end()) += time;
+        }
+        total += *std::max_element(lanes.begin(), lanes.end());
     }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return total;
 }
 
-// Runs this program as a scenario process and collects its figures.
-Figures RunChild(const QStringList& arguments, QProcessEnvironment environment) {
+// Runs a program of the build beside this one and collects its figures.
+Figures RunChild(const QString& program, const QStringList& arguments,
+                 QProcessEnvironment environment) {
     QTemporaryDir home;
     environment.insert(QStringLiteral("LUMENROOK_HOME"), home.path());
     QProcess child;
@@ -247,8 +261,7 @@ Figures RunChild(const QStringList& arguments, QProcessEnvironment environment) 
         QString::number(static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec),
                         'f', 0));
     child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                QStringList{QStringLiteral("--scenario")} + arguments);
+    child.start(QCoreApplication::applicationDirPath() + u'/' + program, arguments);
     Figures figures;
     if (!child.waitForFinished(300000)) {
         child.kill();
@@ -272,6 +285,24 @@ double PeakMb(const Figures& figures) {
 std::vector<double> Get(const Figures& figures, const std::string& key) {
     const auto found = figures.find(key);
     return found == figures.end() ? std::vector<double>{} : found->second;
+}
+
+// This program as a scenario process.
+Figures RunScenarioChild(const QStringList& arguments, const QProcessEnvironment& environment) {
+    return RunChild(QStringLiteral("lumenrook_bench"),
+                    QStringList{QStringLiteral("--scenario")} + arguments, environment);
+}
+
+// The median start-up to the first paint, in processes of their own.
+double Startup(const QProcessEnvironment& environment, const QStringList& arguments) {
+    std::vector<double> painted;
+    for (int i = 0; i < kStartups; ++i) {
+        const std::vector<double> run =
+            Get(RunChild(QStringLiteral("lumenrook_startup"), arguments, environment),
+                "startup.painted_ms");
+        painted.insert(painted.end(), run.begin(), run.end());
+    }
+    return Median(painted);
 }
 
 // Google Benchmark's figures, CPU nanoseconds per iteration by name.
@@ -299,6 +330,20 @@ std::map<std::string, double> RunMicro() {
     return times;
 }
 
+// The worst stall of the runs, and the user interface thread's own CPU time within it.
+void Stalls(Table& table, const std::string& what, const Figures& figures, const std::string& key,
+            double limit = kFrameMs) {
+    const std::vector<double> walls = Get(figures, key + ".stall_ms");
+    const std::vector<double> cpus = Get(figures, key + ".stall_cpu_ms");
+    const auto worst = std::max_element(walls.begin(), walls.end());
+    table.Bound(what + ", UI stall, worst", worst == walls.end() ? -1 : *worst, "ms", limit);
+    table.Bound(what + ", UI stall, own CPU in it",
+                worst == walls.end() || cpus.size() != walls.size()
+                    ? -1
+                    : cpus[static_cast<size_t>(worst - walls.begin())],
+                "ms", limit);
+}
+
 std::string At(int latency) {
     return " @" + std::to_string(latency) + "ms";
 }
@@ -311,7 +356,7 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
         const std::string at = At(latency);
 
         const Figures search =
-            RunChild({QStringLiteral("search"), QString::number(kSearchRuns)}, environment);
+            RunScenarioChild({QStringLiteral("search"), QString::number(kSearchRuns)}, environment);
         const double searchFloor = Floors::SearchLastResult(plan.realms, latency);
         const double searchResult = Median(Get(search, "search.result_ms"));
         table.Ratio("search 18 realms, last result" + at, searchResult, "floor", searchFloor,
@@ -322,11 +367,10 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
                     Median(Get(search, "search.controls_ms")), "next look",
                     Floors::SearchControls(searchFloor, static_cast<int>(plan.realms.size())),
                     kSearchRatio);
-        table.Bound("search UI stall, worst" + at, Worst(Get(search, "search.stall_ms")), "ms",
-                    kFrameMs);
+        Stalls(table, "search" + at, search, "search");
         table.Bound("search peak memory" + at, PeakMb(search), "MB", 0);
 
-        const Figures refresh = RunChild({QStringLiteral("refresh")}, environment);
+        const Figures refresh = RunScenarioChild({QStringLiteral("refresh")}, environment);
         const Floors::Refresh refreshFloor = Floors::RefreshTimes(plan.rows, latency);
         const double refreshResult = Median(Get(refresh, "refresh.result_ms"));
         table.Ratio("refresh 100 rows, last result" + at, refreshResult, "floor",
@@ -336,33 +380,28 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
         table.Ratio("refresh 100 rows, controls back" + at,
                     Median(Get(refresh, "refresh.controls_ms")), "next look", refreshFloor.controls,
                     kSearchRatio);
-        table.Bound("refresh UI stall, worst" + at, Worst(Get(refresh, "refresh.stall_ms")), "ms",
-                    kFrameMs);
+        Stalls(table, "refresh" + at, refresh, "refresh");
         table.Bound("refresh peak memory" + at, PeakMb(refresh), "MB", kRefreshPeakMb);
 
         const Figures detail =
-            RunChild({QStringLiteral("detail"), QString::number(kDetailRuns)}, environment);
+            RunScenarioChild({QStringLiteral("detail"), QString::number(kDetailRuns)}, environment);
         table.Ratio("detail, right click to report" + at, Median(Get(detail, "detail.report_ms")),
                     "floor", Floors::DetailReport(plan.detailBytes, latency), 0);
         table.Ratio("detail, right click to picture" + at, Median(Get(detail, "detail.picture_ms")),
                     "floor", Floors::DetailPicture(plan.detailBytes, latency), 0);
-        table.Bound("detail UI stall, worst" + at, Worst(Get(detail, "detail.stall_ms")), "ms",
-                    kFrameMs);
+        Stalls(table, "detail download" + at, detail, "detail");
+        Stalls(table, "detail window opening" + at, detail, "detail.open", 0);
         table.Bound("detail peak memory" + at, PeakMb(detail), "MB", 0);
     }
 
     sandbox.SetLatency(0);
-    std::vector<double> startups;
-    for (int i = 0; i < kStartups; ++i) {
-        const Figures startup = RunChild({QStringLiteral("startup")}, environment);
-        const std::vector<double> painted = Get(startup, "startup.painted_ms");
-        startups.insert(startups.end(), painted.begin(), painted.end());
-    }
-    table.Bound("start-up to main window painted (median of 5)", Median(startups), "ms",
-                kStartupMs);
+    const double program = Startup(environment, {});
+    table.Ratio("start-up to main window painted (median of 5)", program, "empty Qt dialog",
+                Startup(environment, {QStringLiteral("--bare")}), 0);
+    table.Bound("start-up to main window painted (median of 5)", program, "ms", kStartupMs);
 
-    const Figures repeat =
-        RunChild({QStringLiteral("repeat"), QString::number(kRepeatedSearches)}, environment);
+    const Figures repeat = RunScenarioChild(
+        {QStringLiteral("repeat"), QString::number(kRepeatedSearches)}, environment);
     const std::vector<double> heap = Get(repeat, "repeat.heap_kb");
     const std::vector<double> rss = Get(repeat, "repeat.rss_kb");
     if (heap.size() == static_cast<size_t>(kRepeatedSearches)) {
@@ -371,8 +410,7 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
         table.Bound("50 searches @0ms, resident growth search 10 to 50",
                     rss.back() - rss[kSettledSearch - 1], "KB", 0);
     }
-    table.Bound("50 searches @0ms, UI stall, worst", Worst(Get(repeat, "search.stall_ms")), "ms",
-                kFrameMs);
+    Stalls(table, "50 searches @0ms", repeat, "search");
 }
 
 void Micro(Table& table) {
@@ -432,9 +470,11 @@ int Drive() {
         " controls: next 10 ms look\n"
         "  detail   report L + reads; picture + L + 5 short reads x 50 ms\n"
         "Peers: curl --parallel --parallel-immediate on the same addresses (pages, then documents)"
-        ", same sandbox and L.\n"
-        "Stall: lateness of a 4 ms timer on the user interface thread. Memory: VmHWM of the"
-        " run's own process.\n"
+        ", same sandbox and L,\n       from each transfer's time_total (curl's own start left out)"
+        ".\n"
+        "Stall: lateness of a 4 ms timer on the user interface thread, and that thread's CPU time"
+        " within the\n       worst one (the rest is waiting for a core or the disk). Memory:"
+        " VmHWM of the run's own process.\n"
         "Micro: CPU time per call (Google Benchmark); the 10 ms pauses of the reading and the"
         " fill are left out.\n",
         static_cast<size_t>(std::count_if(plan.realms.begin(), plan.realms.end(),

@@ -1,7 +1,6 @@
 #include "Scenario.h"
 
 #include "BenchPlan.h"
-#include "app/CLumenrookApp.h"
 #include "app/CLumenrookDlg.h"
 #include "app/MainWindowTemplate.h"
 #include "detail/CAdvancedCharInfoDlg.h"
@@ -71,6 +70,8 @@ long StatusKb(const char* field) {
 }
 
 // The user interface thread's longest stall: a 4 ms timer that measures its own lateness.
+// On a shared machine part of a stall is waiting for a core; the thread's own CPU time over
+// the same interval tells the program's share.
 class StallWatch : public QObject {
 public:
     StallWatch() {
@@ -78,8 +79,13 @@ public:
         timer_.setInterval(kTick);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const Clock::time_point now = Clock::now();
-            worst_ = std::max(worst_, now - last_ - kTick);
+            const double cpu = ThreadCpuMs();
+            if (now - last_ - kTick > worst_) {
+                worst_ = now - last_ - kTick;
+                worstCpu_ = cpu - lastCpu_;
+            }
             last_ = now;
+            lastCpu_ = cpu;
         });
         timer_.start();
         Reset();
@@ -87,15 +93,27 @@ public:
 
     void Reset() {
         worst_ = {};
+        worstCpu_ = 0;
         last_ = Clock::now();
+        lastCpu_ = ThreadCpuMs();
     }
     double WorstMs() const { return Ms(worst_); }
+    // The thread's own CPU time within the worst stall.
+    double WorstCpuMs() const { return worstCpu_; }
 
 private:
+    static double ThreadCpuMs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+    }
+
     static constexpr std::chrono::milliseconds kTick{4};
     QTimer timer_;
     Clock::time_point last_;
     Clock::duration worst_{};
+    double lastCpu_ = 0;
+    double worstCpu_ = 0;
 };
 
 // Runs the event loop, as the program's own would, until done() holds.
@@ -189,7 +207,7 @@ public:
         const QPoint at = view->viewport()->mapTo(
             &dialog_, view->visualRect(view->model()->index(0, ListColumns::kCharacter)).center());
         const size_t before = dialog_.DetailWindows().Windows().size();
-        PaintWatch paints;
+        PaintWatch paints(stalls_);
         Begin();
         QTest::mouseClick(dialog_.windowHandle(), Qt::RightButton, {}, at);
         const bool shown = RunUntil([&] { return paints.picture.has_value(); });
@@ -197,7 +215,12 @@ public:
             Print("detail.report_ms", run, Ms(*paints.report - begin_));
             Print("detail.picture_ms", run, Ms(*paints.picture - begin_));
         }
+        if (paints.opening) {
+            Print("detail.open_stall_ms", run, paints.opening->first);
+            Print("detail.open_stall_cpu_ms", run, paints.opening->second);
+        }
         Print("detail.stall_ms", run, stalls_.WorstMs());
+        Print("detail.stall_cpu_ms", run, stalls_.WorstCpuMs());
         // Closing lets a window leave the list; close from a copy.
         const std::list<CAdvancedCharInfoDlg*> open = dialog_.DetailWindows().Windows();
         for (CAdvancedCharInfoDlg* window : open) {
@@ -215,16 +238,25 @@ public:
 
 private:
     // The first paint of the detail window once its report is up, and the first paint of the
-    // picture control once the picture has arrived.
+    // picture control once the picture has arrived. Opening the window (building it and its
+    // first paint) is a stall of its own, kept apart from the download's.
     class PaintWatch : public QObject {
     public:
-        PaintWatch() { qApp->installEventFilter(this); }
+        explicit PaintWatch(StallWatch& stalls) : stalls_(stalls) {
+            qApp->installEventFilter(this);
+        }
         ~PaintWatch() override { qApp->removeEventFilter(this); }
         std::optional<Clock::time_point> report;
         std::optional<Clock::time_point> picture;
+        std::optional<std::pair<double, double>> opening;  // worst stall and its CPU time
 
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && !opening &&
+                qobject_cast<CAdvancedCharInfoDlg*>(watched) != nullptr) {
+                opening = {stalls_.WorstMs(), stalls_.WorstCpuMs()};
+                stalls_.Reset();
+            }
             if (event->type() == QEvent::Hide && watched->objectName() == ControlName(1098)) {
                 reportBuilt_ = true;
             }
@@ -242,6 +274,7 @@ private:
         }
 
     private:
+        StallWatch& stalls_;
         bool reportBuilt_ = false;
     };
 
@@ -261,6 +294,7 @@ private:
             Print((prefix + ".controls_ms").c_str(), run, Ms(*controls.enabled - begin_));
         }
         Print((prefix + ".stall_ms").c_str(), run, stalls_.WorstMs());
+        Print((prefix + ".stall_cpu_ms").c_str(), run, stalls_.WorstCpuMs());
     }
 
     CLumenrookDlg dialog_;
@@ -269,36 +303,11 @@ private:
     std::optional<Clock::time_point> complete_;
 };
 
-// The program's own start: the first paint of the main window, from the moment the driver
-// started this process (CLOCK_REALTIME nanoseconds in LUMENROOK_BENCH_START).
-class FirstPaint : public QObject {
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<CLumenrookDlg*>(watched) != nullptr) {
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            const double started = std::strtod(std::getenv("LUMENROOK_BENCH_START"), nullptr);
-            const double nanos =
-                static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec) - started;
-            Print("startup.painted_ms", 0, nanos / 1e6);
-            // Nothing else of this process is measured.
-            std::_Exit(0);
-        }
-        return false;
-    }
-};
-
 }  // namespace
 
 int RunScenario(int argc, char** argv) {
     const std::string what = argc > 2 ? argv[2] : "";
     const int runs = argc > 3 ? std::atoi(argv[3]) : 1;
-    if (what == "startup") {
-        CLumenrookApp app(argc, argv);
-        FirstPaint watch;
-        app.installEventFilter(&watch);
-        return app.InitInstance();
-    }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     {

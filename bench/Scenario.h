@@ -8,5 +8,4 @@
 //   refresh      one refresh of the watch list of BenchPlan
 //   detail N     N detail windows, each opened by a right click
 //   repeat N     N searches in a row, the heap in use after each
-//   startup      the program's own start, until the main window's first paint
 int RunScenario(int argc, char** argv);
