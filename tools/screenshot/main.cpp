@@ -1,24 +1,29 @@
 // Drives the program against an in-process lumenrook-sandbox and saves what a user sees as
-// PNG files: the main window with search results (at its first size, with the raid panel
-// scrolled, and enlarged), the settings dialog, and a detail window with its picture. Runs on
-// any platform plugin, offscreen included.
+// PNG files: the main window with the demo roster refreshed in its watch list and search
+// results above it (at its first size, with the raid panel scrolled, and enlarged), the
+// settings dialog, and a detail window with its picture. Runs on any platform plugin,
+// offscreen included.
 
 #include "Sandbox.h"
 #include "app/CLumenrookDlg.h"
 #include "app/MainWindowTemplate.h"
 #include "config/CConfigDlg.h"
 #include "detail/CLinkedListControl.h"
+#include "search/SearchTexts.h"
 #include "service/ServiceAddresses.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -32,6 +37,16 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     }
     QApplication::processEvents();
     return done();
+}
+
+// No work runs and the window shows it: the busy flag drops on a worker before the window's
+// controls are enabled again on this thread.
+bool Idle(CLumenrookDlg& window) {
+    const QWidget* find = window.Control(MainWindowTemplate::kFindButton);
+    return window.Work().busy == 0 && find->isEnabled() &&
+           qobject_cast<const QPushButton*>(find)->text() ==
+               QString::fromUtf8(SearchTexts::kFindCaption) &&
+           window.Control(MainWindowTemplate::kRefreshButton)->isEnabled();
 }
 
 bool Save(QWidget& widget, const QDir& folder, const QString& name) {
@@ -59,17 +74,36 @@ int main(int argc, char** argv) {
     ServiceAddresses::Configure(sandbox.Root());
     QTemporaryDir home;
     qputenv("LUMENROOK_HOME", home.path().toUtf8());
+    // The demo's own start: the roster as the saved watch list, loaded at start-up.
+    const QDir data(home.filePath(QStringLiteral("DATA")));
+    QFile settings(data.filePath(QStringLiteral("Lumenrook.ini")));
+    if (!data.mkpath(QStringLiteral(".")) ||
+        !QFile::copy(QDir(Sandbox::BuiltInDataDir()).filePath(QStringLiteral("roster.txt")),
+                     data.filePath(QStringLiteral("Lumenrook.txt"))) ||
+        !settings.open(QIODevice::WriteOnly) ||
+        settings.write("APIKEY=screenshot\r\nLOAD_LIST2=1\r\n") < 0) {
+        QTextStream(stderr) << "cannot prepare the data folder " << data.path() << '\n';
+        return 2;
+    }
+    settings.close();
 
     CLumenrookDlg window;
-    window.SettingsRecord().Update([](Settings& s) { s.apiKey = QStringLiteral("screenshot"); });
     window.show();
+    QMetaObject::invokeMethod(window.Control(MainWindowTemplate::kRefreshButton), "click");
+    WaitFor(
+        [&] {
+            const std::vector<CharacterRow> rows = window.WatchList().Rows();
+            return Idle(window) && !rows.empty() &&
+                   std::all_of(rows.begin(), rows.end(),
+                               [](const CharacterRow& row) { return !row.level.isEmpty(); });
+        },
+        60000);
     auto* name = qobject_cast<QLineEdit*>(window.Control(MainWindowTemplate::kNameEdit));
     name->setText(QStringLiteral("서리불꽃"));
     QMetaObject::invokeMethod(window.Control(MainWindowTemplate::kFindButton), "click");
-    WaitFor([&] { return window.SearchLines().LineCount() == 3 && window.Work().busy == 0; },
-            20000);
-    auto* results = qobject_cast<QTableView*>(window.Control(MainWindowTemplate::kSearchList));
-    results->selectRow(0);
+    WaitFor([&] { return window.SearchLines().LineCount() == 3 && Idle(window); }, 20000);
+    // A mythic raider of the roster on the raid panel.
+    qobject_cast<QTableView*>(window.Control(MainWindowTemplate::kWatchList))->selectRow(1);
     bool saved = Save(window, folder, QStringLiteral("main-window.png"));
 
     auto* bar = qobject_cast<QScrollBar*>(window.Control(MainWindowTemplate::kPanelScrollBar));
@@ -87,7 +121,8 @@ int main(int argc, char** argv) {
     saved = Save(window.ConfigDialog(), folder, QStringLiteral("settings-dialog.png")) && saved;
     window.ConfigDialog().hide();
 
-    CharacterRow row = *window.SearchList().RowAt(0);
+    // A raider of the roster: mythic kills and keystone clears fill the window.
+    CharacterRow row = *window.WatchList().RowAt(1);
     CAdvancedCharInfoDlg* detail = window.DetailWindows().OpenDetailWindow(row);
     bool pictured = false;
     QObject::connect(detail, &CAdvancedCharInfoDlg::PictureSettled, [&] { pictured = true; });
