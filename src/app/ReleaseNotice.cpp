@@ -2,6 +2,7 @@
 
 #include "app/BuildStamp.h"
 #include "platform/CRuntimeText.h"
+#include "platform/LocalTime.h"
 #include "service/PageText.h"
 #include "service/ServiceAddresses.h"
 
@@ -12,7 +13,6 @@
 
 #include <array>
 #include <ctime>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -65,20 +65,13 @@ std::optional<int64_t> ReleaseStamp(const QString& page) {
 // The time in local calendar parts; a time the platform cannot convert has 0 for its year,
 // month and day and -1 for the rest.
 QString TraceLine(const char* format, int64_t seconds) {
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-#ifdef Q_OS_WIN
-    const bool converted = localtime_s(&local, &time) == 0;
-#else
-    const bool converted = localtime_r(&time, &local) != nullptr;
-#endif
     const auto low32 = static_cast<int32_t>(static_cast<uint32_t>(seconds));
-    // A year the platform still converts may lie beyond what the printed year can hold.
-    if (!converted || local.tm_year > std::numeric_limits<int>::max() - 1900) {
+    const std::optional<std::tm> local = LocalCalendarTime(seconds);
+    if (!local) {
         return QString::asprintf(format, 0, 0, 0, -1, -1, -1, low32);
     }
-    return QString::asprintf(format, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                             local.tm_hour, local.tm_min, local.tm_sec, low32);
+    return QString::asprintf(format, local->tm_year + 1900, local->tm_mon + 1, local->tm_mday,
+                             local->tm_hour, local->tm_min, local->tm_sec, low32);
 }
 
 }  // namespace

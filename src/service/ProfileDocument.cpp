@@ -1,6 +1,7 @@
 #include "service/ProfileDocument.h"
 
 #include "platform/CRuntimeText.h"
+#include "platform/LocalTime.h"
 #include "service/JsonRead.h"
 
 #include <array>
@@ -51,22 +52,6 @@ int64_t TraitRanks(const Json::Value& weapon) {
     return ranks;
 }
 
-std::optional<std::tm> LocalTime(uint64_t seconds) {
-    if (seconds > static_cast<uint64_t>(std::numeric_limits<std::time_t>::max())) {
-        return std::nullopt;
-    }
-    const auto time = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    if (localtime_r(&time, &local) == nullptr) {
-        return std::nullopt;
-    }
-    // The last years the system still converts hold a tm_year to which 1900 cannot be added.
-    if (local.tm_year > std::numeric_limits<int>::max() - 1900) {
-        return std::nullopt;
-    }
-    return local;
-}
-
 }  // namespace
 
 QString LastModifiedText(const Json::Value& root) {
@@ -81,7 +66,11 @@ QString LocalTimeText(uint64_t seconds) {
     int hour = -1;
     int minute = -1;
     int second = -1;
-    if (const std::optional<std::tm> local = LocalTime(seconds)) {
+    const std::optional<std::tm> local =
+        seconds > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+            ? std::nullopt
+            : LocalCalendarTime(static_cast<int64_t>(seconds));
+    if (local) {
         year = local->tm_year + 1900;
         month = local->tm_mon + 1;
         day = local->tm_mday;
