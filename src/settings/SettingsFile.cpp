@@ -6,6 +6,7 @@
 #include "platform/WholeFile.h"
 
 #include <array>
+#include <mutex>
 
 namespace {
 
@@ -114,6 +115,10 @@ void LoadRecord(SettingsStore& store) {
 }
 
 bool SaveRecord(const SettingsStore& store) {
+    // Saves may run on several threads (a search saves off the window's thread); one at a time,
+    // each taking the values when its turn comes, so the file always ends with the newest.
+    static std::mutex saving;
+    const std::scoped_lock lock(saving);
     return !store.FileKept() && Save(DefaultPath(), store.Snapshot());
 }
 
