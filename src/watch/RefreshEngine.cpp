@@ -12,6 +12,7 @@
 
 #include <QMetaObject>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -99,6 +100,18 @@ void RefreshEngine::ToggleRefresh() {
 void RefreshEngine::RefreshWatchList(const std::shared_ptr<RefreshContext>& context) {
     int next = 0;
     int slot = 0;
+    // The pauses are kept on a beat: a thousand plain sleeps of a long list each wake a little
+    // late, and together they would hold the last rows back by most of a second. After a long
+    // hold-up the beat starts afresh rather than skipping pauses to catch up.
+    auto beat = std::chrono::steady_clock::now();
+    const auto pause = [&beat](std::chrono::milliseconds duration) {
+        const auto now = std::chrono::steady_clock::now();
+        beat += duration;
+        if (beat <= now) {
+            beat = now + duration;
+        }
+        std::this_thread::sleep_until(beat);
+    };
     // Rows not handed out when the stop comes are skipped, and not counted as done.
     while (next < context->total && work_.stop == 0) {
         // Ended workers are joined as the run goes: a long list would otherwise hold every
@@ -108,12 +121,12 @@ void RefreshEngine::RefreshWatchList(const std::shared_ptr<RefreshContext>& cont
         if (flag == 0) {
             flag = 1;
             threads_.Start([this, context, next, slot] { RefreshWorker(context, next, slot); });
-            std::this_thread::sleep_for(timing_.dispatchPause);
+            pause(timing_.dispatchPause);
             if (++next == context->total) {
                 break;
             }
         }
-        std::this_thread::sleep_for(timing_.slotPause);
+        pause(timing_.slotPause);
         slot = (slot + 1) % kSlotCount;
     }
 
