@@ -216,8 +216,8 @@ public:
             Print("detail.picture_ms", run, Ms(*paints.picture - begin_));
         }
         if (paints.opening) {
-            Print("detail.open_stall_ms", run, paints.opening->first);
-            Print("detail.open_stall_cpu_ms", run, paints.opening->second);
+            Print("detail.open.stall_ms", run, paints.opening->first);
+            Print("detail.open.stall_cpu_ms", run, paints.opening->second);
         }
         Print("detail.stall_ms", run, stalls_.WorstMs());
         Print("detail.stall_cpu_ms", run, stalls_.WorstCpuMs());
