@@ -330,18 +330,22 @@ std::map<std::string, double> RunMicro() {
     return times;
 }
 
-// The worst stall of the runs, and the user interface thread's own CPU time within it.
+// The worst stall of the runs, with the user interface thread's own CPU time within it; the
+// verdict is on the stall as the user sees it.
 void Stalls(Table& table, const std::string& what, const Figures& figures, const std::string& key,
             double limit = kFrameMs) {
     const std::vector<double> walls = Get(figures, key + ".stall_ms");
     const std::vector<double> cpus = Get(figures, key + ".stall_cpu_ms");
     const auto worst = std::max_element(walls.begin(), walls.end());
-    table.Bound(what + ", UI stall, worst", worst == walls.end() ? -1 : *worst, "ms", limit);
-    table.Bound(what + ", UI stall, own CPU in it",
-                worst == walls.end() || cpus.size() != walls.size()
-                    ? -1
-                    : cpus[static_cast<size_t>(worst - walls.begin())],
-                "ms", limit);
+    if (worst == walls.end() || cpus.size() != walls.size()) {
+        table.Bound(what + ", UI stall, worst", -1, "ms", limit);
+        return;
+    }
+    const double cpu = cpus[static_cast<size_t>(worst - walls.begin())];
+    table.Add(what + ", UI stall, worst", Table::Fmt(*worst, "ms"),
+              "own CPU " + Table::Fmt(cpu, "ms"), "",
+              limit > 0 ? "<= " + Table::Fmt(limit, "ms") : "",
+              limit > 0 ? (*worst <= limit ? "yes" : "NO") : "");
 }
 
 std::string At(int latency) {
@@ -375,6 +379,8 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
         const double refreshResult = Median(Get(refresh, "refresh.result_ms"));
         table.Ratio("refresh 100 rows, last result" + at, refreshResult, "floor",
                     refreshFloor.lastResult, kSearchRatio);
+        table.Ratio("refresh 100 rows, last result" + at, refreshResult, "floor, 1 ms/request",
+                    Floors::RefreshTimes(plan.rows, latency, 1).lastResult, kSearchRatio);
         table.Ratio("refresh 100 rows, last result" + at, refreshResult, "curl -Z max 10",
                     CurlTime({plan.refreshAddresses}, 10), 0);
         table.Ratio("refresh 100 rows, controls back" + at,
@@ -467,14 +473,16 @@ int Drive() {
         "  refresh  the dispatcher played out: a free slot starts its row then waits 20 ms, each"
         " slot check\n"
         "           10 ms; a row takes L + 10 + L + reads + 10 (Korean) or L + reads + 10;"
-        " controls: next 10 ms look\n"
+        " controls: next 10 ms look;\n"
+        "           with 1 ms/request a slot freed just after its check waits a round: the floor"
+        " a real client can meet\n"
         "  detail   report L + reads; picture + L + 5 short reads x 50 ms\n"
         "Peers: curl --parallel --parallel-immediate on the same addresses (pages, then documents)"
         ", same sandbox and L,\n       from each transfer's time_total (curl's own start left out)"
         ".\n"
-        "Stall: lateness of a 4 ms timer on the user interface thread, and that thread's CPU time"
-        " within the\n       worst one (the rest is waiting for a core or the disk). Memory:"
-        " VmHWM of the run's own process.\n"
+        "Stall: lateness of a 4 ms timer on the user interface thread; beside it that thread's"
+        " own CPU time\n       within the worst one (the rest is waiting for a core or the"
+        " disk). Memory: VmHWM of the run's process.\n"
         "Micro: CPU time per call (Google Benchmark); the 10 ms pauses of the reading and the"
         " fill are left out.\n",
         static_cast<size_t>(std::count_if(plan.realms.begin(), plan.realms.end(),

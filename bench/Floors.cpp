@@ -57,14 +57,14 @@ double SearchControls(double lastResult, int realms) {
     return look;
 }
 
-Refresh RefreshTimes(const std::vector<Row>& rows, double latency) {
+Refresh RefreshTimes(const std::vector<Row>& rows, double latency, double perRequest) {
     std::array<double, kSlots> freeAt{};
     double now = 0;
     size_t next = 0;
     size_t slot = 0;
     while (next < rows.size()) {
         if (freeAt[slot] <= now) {
-            freeAt[slot] = now + RowTime(rows[next], latency);
+            freeAt[slot] = now + RowTime(rows[next], latency + perRequest);
             now += kDispatchPause;
             if (++next == rows.size()) {
                 break;

@@ -34,8 +34,9 @@ struct Refresh {
     double controls = 0;  // the dispatcher's next look, every 10 ms, once all slots are free
 };
 // The dispatcher: ten slots taken in turn, 20 ms after starting a worker, 10 ms between two
-// slot checks.
-Refresh RefreshTimes(const std::vector<Row>& rows, double latency);
+// slot checks. A slot that frees just after its check waits a whole round of checks, so the
+// result is sensitive to any cost per request (perRequest, added to each request's latency).
+Refresh RefreshTimes(const std::vector<Row>& rows, double latency, double perRequest = 0);
 
 // The detail window: the document's request with its paced reads; the picture is asked for
 // once the report stands, and its reads of 1024 bytes end after five short reads 50 ms apart.
