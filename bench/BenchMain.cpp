@@ -310,7 +310,7 @@ std::map<std::string, double> RunMicro() {
     QProcess micro;
     micro.start(
         QCoreApplication::applicationDirPath() + QStringLiteral("/lumenrook_micro"),
-        {QStringLiteral("--benchmark_format=json"), QStringLiteral("--benchmark_min_time=0.2"),
+        {QStringLiteral("--benchmark_format=json"), QStringLiteral("--benchmark_min_time=0.5"),
          QStringLiteral("--benchmark_repetitions=5"),
          QStringLiteral("--benchmark_report_aggregates_only=true")});
     std::map<std::string, double> times;

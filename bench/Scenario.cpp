@@ -33,6 +33,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -98,6 +99,12 @@ public:
         lastCpu_ = ThreadCpuMs();
     }
     double WorstMs() const { return Ms(worst_); }
+    // The worst stall so far, counting the one under way (the timer has not fired since).
+    std::pair<double, double> WorstSoFar() const {
+        const Clock::duration current = Clock::now() - last_ - kTick;
+        return current > worst_ ? std::pair{Ms(current), ThreadCpuMs() - lastCpu_}
+                                : std::pair{Ms(worst_), worstCpu_};
+    }
     // The thread's own CPU time within the worst stall.
     double WorstCpuMs() const { return worstCpu_; }
 
@@ -254,7 +261,7 @@ private:
         bool eventFilter(QObject* watched, QEvent* event) override {
             if (event->type() == QEvent::Paint && !opening &&
                 qobject_cast<CAdvancedCharInfoDlg*>(watched) != nullptr) {
-                opening = {stalls_.WorstMs(), stalls_.WorstCpuMs()};
+                opening = stalls_.WorstSoFar();
                 stalls_.Reset();
             }
             if (event->type() == QEvent::Hide && watched->objectName() == ControlName(1098)) {
