@@ -256,7 +256,9 @@ TEST_F(SearchEngineTest, AStopDuringTheWebApiRequestsLeavesStopInTheLines) {
     Engine().StartSearch(QStringLiteral("서리불꽃"));
     QElapsedTimer wait;
     wait.start();
-    while (ApiRequests() < 3 || sandbox_.Requests().size() < 18 + 3) {
+    // Every realm but the three waiting for the web API done (15 of 18, 83 %), so the stop meets
+    // only those requests: a page still being read at the stop would be given up uncounted.
+    while (ApiRequests() < 3 || view_.progress.empty() || view_.progress.back() < 83) {
         ASSERT_LT(wait.elapsed(), 5000) << "the web API was never asked";
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
