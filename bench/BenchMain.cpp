@@ -10,7 +10,7 @@
 #include "Scenario.h"
 #include "detail/CharacterDetail.h"
 #include "detail/DetailReport.h"
-#include "search/ProfilePage.h"
+#include "page/ProfilePage.h"
 #include "service/CurlHttpClient.h"
 #include "service/ReferenceTables.h"
 #include "service/ServiceAddresses.h"

@@ -6,13 +6,13 @@
 
 #include "Sandbox.h"
 #include "detail/CharacterDetail.h"
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
+#include "lists/ProfileToRow.h"
+#include "page/ProfilePage.h"
 #include "raid/BossTable.h"
-#include "search/ProfilePage.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLineModel.h"
-#include "watch/ProfileToRow.h"
 #include "watch/WatchListFile.h"
 
 #include <QCoreApplication>

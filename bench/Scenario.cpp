@@ -5,11 +5,11 @@
 #include "app/MainWindowTemplate.h"
 #include "detail/CAdvancedCharInfoDlg.h"
 #include "detail/CLinkedListControl.h"
+#include "lists/ListColumns.h"
+#include "lists/ListLines.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "service/ServiceAddresses.h"
-#include "watch/ListColumns.h"
-#include "watch/ListLines.h"
 
 #include <QApplication>
 #include <QEvent>

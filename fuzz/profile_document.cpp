@@ -4,10 +4,10 @@
 
 #include "detail/CharacterDetail.h"
 #include "detail/DetailReport.h"
+#include "lists/ProfileToRow.h"
 #include "service/JsonRead.h"
 #include "service/JsonText.h"
 #include "service/ProfileDocument.h"
-#include "watch/ProfileToRow.h"
 
 #include <json/value.h>
 

@@ -3,9 +3,9 @@
 // directly, lone carriage returns and all, as no download would hand it over.
 #include "FuzzSupport.h"
 
+#include "page/ProfilePage.h"
 #include "raid/BossTable.h"
 #include "search/FoundCounters.h"
-#include "search/ProfilePage.h"
 
 namespace {
 

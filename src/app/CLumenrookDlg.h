@@ -2,12 +2,12 @@
 
 #include "app/PanelScroll.h"
 #include "detail/DetailDownload.h"
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
 #include "model/WorkState.h"
 #include "search/SearchView.h"
 #include "settings/Settings.h"
-#include "watch/CharacterList.h"
 #include "watch/ListActions.h"
-#include "watch/ListLineModel.h"
 #include "watch/RefreshView.h"
 
 #include <QDialog>

@@ -2,14 +2,14 @@
 
 #include "cli/ConsoleView.h"
 #include "cli/CountingHttpClient.h"
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
 #include "model/WorkState.h"
 #include "search/SearchEngine.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLineModel.h"
 #include "watch/RefreshEngine.h"
 #include "watch/WatchListFile.h"
 

@@ -24,3 +24,7 @@ inline void CountFound(FoundCounters& counters, const CharacterRow& row) {
         counters.level110.fetch_add(1);
     }
 }
+
+// The search's reading of a page it found: ReadPageFields, keystone clears set to 0, the
+// character (and a level-110 one) counted. False for the error page; then nothing changes.
+bool ReadProfilePage(const QString& page, CharacterRow& row, FoundCounters& counters);

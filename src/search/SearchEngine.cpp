@@ -1,16 +1,16 @@
 #include "search/SearchEngine.h"
 
+#include "lists/CharacterList.h"
+#include "lists/ListLines.h"
+#include "lists/ProfileToRow.h"
 #include "model/WorkState.h"
-#include "search/ProfilePage.h"
+#include "page/ProfilePage.h"
 #include "search/SearchTexts.h"
 #include "search/SearchView.h"
 #include "service/ReferenceTables.h"
 #include "service/ServiceRequest.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLines.h"
-#include "watch/ProfileToRow.h"
 
 #include <QMetaObject>
 

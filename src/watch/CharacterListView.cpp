@@ -1,7 +1,7 @@
 #include "watch/CharacterListView.h"
 
+#include "lists/ListLineModel.h"
 #include "watch/ClassColourDelegate.h"
-#include "watch/ListLineModel.h"
 
 #include <QHeaderView>
 

@@ -1,7 +1,7 @@
 #include "watch/ClassColourDelegate.h"
 
-#include "watch/ClassColours.h"
-#include "watch/ListColumns.h"
+#include "lists/ClassColours.h"
+#include "lists/ListColumns.h"
 
 void ClassColourDelegate::initStyleOption(QStyleOptionViewItem* option,
                                           const QModelIndex& index) const {

@@ -1,8 +1,8 @@
 #include "watch/ListActions.h"
 
+#include "lists/ListColumns.h"
+#include "lists/ListLines.h"
 #include "platform/CRuntimeText.h"
-#include "watch/ListColumns.h"
-#include "watch/ListLines.h"
 
 #include <algorithm>
 #include <utility>

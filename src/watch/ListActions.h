@@ -1,7 +1,7 @@
 #pragma once
 
-#include "watch/CharacterList.h"
-#include "watch/ListLineModel.h"
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
 
 #include <QString>
 #include <QStringView>

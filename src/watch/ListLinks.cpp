@@ -1,9 +1,9 @@
 #include "watch/ListLinks.h"
 
+#include "lists/ListColumns.h"
 #include "service/AddressEncoding.h"
 #include "service/ReferenceTables.h"
 #include "service/ServiceAddresses.h"
-#include "watch/ListColumns.h"
 
 namespace ListLinks {
 

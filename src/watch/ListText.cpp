@@ -1,6 +1,6 @@
 #include "watch/ListText.h"
 
-#include "watch/ListColumns.h"
+#include "lists/ListColumns.h"
 #include "watch/ListLinks.h"
 
 namespace ListText {

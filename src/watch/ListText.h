@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watch/ListLineModel.h"
+#include "lists/ListLineModel.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
 #include "watch/RefreshEngine.h"
 
+#include "lists/CharacterList.h"
+#include "lists/ListLines.h"
+#include "lists/ProfileToRow.h"
 #include "model/WorkState.h"
-#include "search/ProfilePage.h"
+#include "page/ProfilePage.h"
 #include "service/ServiceRequest.h"
 #include "settings/Settings.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLines.h"
-#include "watch/ProfileToRow.h"
 #include "watch/RefreshView.h"
 #include "watch/WatchTexts.h"
 

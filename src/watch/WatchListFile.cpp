@@ -1,9 +1,9 @@
 #include "watch/WatchListFile.h"
 
+#include "lists/ListLines.h"
 #include "platform/LegacyCodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WholeFile.h"
-#include "watch/ListLines.h"
 
 #include <QStringDecoder>
 

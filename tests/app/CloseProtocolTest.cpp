@@ -2,9 +2,9 @@
 
 #include "Sandbox.h"
 #include "app/MainWindowTemplate.h"
+#include "lists/ListLines.h"
 #include "service/ServiceAddresses.h"
 #include "support/TempHome.h"
-#include "watch/ListLines.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,12 +4,12 @@
 #include "app/BuildStamp.h"
 #include "app/MainWindowTemplate.h"
 #include "detail/CLinkedListControl.h"
+#include "lists/ListColumns.h"
+#include "lists/ListLines.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "service/ServiceAddresses.h"
 #include "support/TempHome.h"
-#include "watch/ListColumns.h"
-#include "watch/ListLines.h"
 
 #include <QComboBox>
 #include <QLabel>

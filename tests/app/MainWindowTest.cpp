@@ -4,6 +4,7 @@
 #include "app/BuildStamp.h"
 #include "app/CAboutDlg.h"
 #include "app/MainWindowTemplate.h"
+#include "lists/ListLines.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "raid/CRaidProgressDlg.h"
@@ -11,7 +12,6 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
-#include "watch/ListLines.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

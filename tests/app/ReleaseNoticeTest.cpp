@@ -2,8 +2,8 @@
 
 #include "Sandbox.h"
 #include "app/BuildStamp.h"
-#include "search/QStringPrinter.h"
 #include "service/ServiceAddresses.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedHttpClient.h"
 #include "support/SeoulTimeZone.h"
 

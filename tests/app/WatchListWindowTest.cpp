@@ -3,14 +3,14 @@
 #include "Sandbox.h"
 #include "app/BuildStamp.h"
 #include "app/MainWindowTemplate.h"
+#include "lists/ListColumns.h"
+#include "lists/ListLines.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
-#include "watch/ListColumns.h"
-#include "watch/ListLines.h"
 #include "watch/WatchListFile.h"
 
 #include <QClipboard>

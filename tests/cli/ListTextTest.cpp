@@ -1,7 +1,7 @@
 #include "watch/ListText.h"
 
+#include "lists/ListColumns.h"
 #include "service/ServiceAddresses.h"
-#include "watch/ListColumns.h"
 #include "watch/ListLinks.h"
 
 #include <gmock/gmock.h>

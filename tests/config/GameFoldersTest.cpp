@@ -1,6 +1,6 @@
 #include "config/GameFolders.h"
 
-#include "search/QStringPrinter.h"
+#include "support/QStringPrinter.h"
 #include "support/TempHome.h"
 
 #include <QByteArray>

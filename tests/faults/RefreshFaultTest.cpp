@@ -2,15 +2,15 @@
 
 #include "Sandbox.h"
 #include "faults/FaultSupport.h"
+#include "lists/CharacterList.h"
+#include "lists/ListColumns.h"
+#include "lists/ListLineModel.h"
+#include "lists/ListLines.h"
 #include "model/WorkState.h"
-#include "search/QStringPrinter.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
-#include "watch/CharacterList.h"
-#include "watch/ListColumns.h"
-#include "watch/ListLineModel.h"
-#include "watch/ListLines.h"
+#include "support/QStringPrinter.h"
 #include "watch/RefreshView.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "Sandbox.h"
 #include "faults/FaultSupport.h"
-#include "search/QStringPrinter.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
+#include "support/QStringPrinter.h"
 
 #include <QElapsedTimer>
 

@@ -2,16 +2,16 @@
 
 #include "Sandbox.h"
 #include "faults/FaultSupport.h"
+#include "lists/CharacterList.h"
+#include "lists/ListColumns.h"
+#include "lists/ListLineModel.h"
 #include "model/WorkState.h"
-#include "search/QStringPrinter.h"
 #include "search/SearchView.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
+#include "support/QStringPrinter.h"
 #include "support/TempHome.h"
-#include "watch/CharacterList.h"
-#include "watch/ListColumns.h"
-#include "watch/ListLineModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLineModel.h"
 #include "watch/WatchListFile.h"
 
 #include <QDir>

@@ -6,11 +6,11 @@
 #include "config/CConfigDlg.h"
 #include "detail/CAdvancedCharInfoDlg.h"
 #include "detail/CLinkedListControl.h"
+#include "lists/ListColumns.h"
 #include "platform/MessageBoxes.h"
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
-#include "watch/ListColumns.h"
 
 #include <QApplication>
 #include <QFileInfo>

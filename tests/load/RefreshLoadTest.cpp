@@ -3,13 +3,13 @@
 #include "LoadPopulation.h"
 #include "LoadSupport.h"
 #include "Sandbox.h"
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
+#include "lists/ListLines.h"
 #include "model/WorkState.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLineModel.h"
-#include "watch/ListLines.h"
 #include "watch/RefreshView.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,8 @@
 #include "search/SearchEngine.h"
 
 #include "Sandbox.h"
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
 #include "model/WorkState.h"
 #include "search/SearchView.h"
 #include "service/CurlHttpClient.h"
@@ -8,8 +10,6 @@
 #include "settings/Settings.h"
 #include "support/ReversingEngine.h"
 #include "support/TempHome.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLineModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "Sandbox.h"
+#include "page/ProfilePage.h"
 #include "search/FoundCounters.h"
-#include "search/ProfilePage.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceRequest.h"

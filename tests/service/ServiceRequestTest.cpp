@@ -1,9 +1,9 @@
 #include "service/ServiceRequest.h"
 
+#include "lists/ListColumns.h"
+#include "lists/ListLines.h"
 #include "service/ReferenceTables.h"
 #include "support/ScriptedHttpClient.h"
-#include "watch/ListColumns.h"
-#include "watch/ListLines.h"
 
 #include <gmock/gmock.h>
 

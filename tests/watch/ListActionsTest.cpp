@@ -1,6 +1,6 @@
 #include "watch/ListActions.h"
 
-#include "watch/ListLines.h"
+#include "lists/ListLines.h"
 
 #include <gmock/gmock.h>
 

@@ -1,8 +1,8 @@
 #include "watch/WatchListFile.h"
 
+#include "lists/ListColumns.h"
 #include "platform/LegacyCodePage.h"
 #include "support/TempHome.h"
-#include "watch/ListColumns.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "watch/ListLineModel.h"
+#include "lists/ListLineModel.h"
 
 ListLineModel::ListLineModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -1,4 +1,4 @@
-#include "watch/ListLines.h"
+#include "lists/ListLines.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "watch/ClassColours.h"
+#include "lists/ClassColours.h"
 
 #include <gmock/gmock.h>
 

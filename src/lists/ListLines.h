@@ -1,8 +1,8 @@
 #pragma once
 
+#include "lists/CharacterList.h"
+#include "lists/ListLineModel.h"
 #include "model/CharacterRow.h"
-#include "watch/CharacterList.h"
-#include "watch/ListLineModel.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "search/ProfilePage.h"
+#include "page/ProfilePage.h"
 
 #include "raid/BossTable.h"
 #include "service/PageText.h"
@@ -8,9 +8,7 @@
 #include <QStringView>
 
 #include <array>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -132,15 +130,5 @@ bool ReadPageFields(const QString& page, CharacterRow& row) {
     read.equippedItemLevel = ReadPageValue(page, kEquippedKey, position);
     read.bestItemLevel = ReadPageValue(page, kBestKey, position);
     CopyRow(row, read);
-    return true;
-}
-
-bool ReadProfilePage(const QString& page, CharacterRow& row, FoundCounters& counters) {
-    if (!ReadPageFields(page, row)) {
-        return false;
-    }
-    row.keystoneClears = KeystoneClears{0, 0, 0, 0};
-    CountFound(counters, row);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return true;
 }

@@ -1,4 +1,4 @@
-#include "watch/CharacterList.h"
+#include "lists/CharacterList.h"
 
 #include <algorithm>
 

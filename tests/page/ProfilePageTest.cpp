@@ -1,6 +1,7 @@
-#include "search/ProfilePage.h"
+#include "page/ProfilePage.h"
+#include "search/FoundCounters.h"
 
-#include "QStringPrinter.h"
+#include "support/QStringPrinter.h"
 
 #include <gmock/gmock.h>
 

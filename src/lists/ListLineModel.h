@@ -1,6 +1,6 @@
 #pragma once
 
-#include "watch/ListColumns.h"
+#include "lists/ListColumns.h"
 
 #include <QAbstractTableModel>
 #include <QString>

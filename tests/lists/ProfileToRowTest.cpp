@@ -1,4 +1,4 @@
-#include "watch/ProfileToRow.h"
+#include "lists/ProfileToRow.h"
 
 #include "support/SeoulTimeZone.h"
 

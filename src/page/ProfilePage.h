@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/CharacterRow.h"
-#include "search/FoundCounters.h"
 #include "service/HttpClient.h"
 
 #include <QString>
@@ -25,10 +24,6 @@ bool DownloadProfilePage(HttpClient& client, const QString& realmName, const QSt
 // Leaves keystoneClears alone and counts nothing, so the watch list refresh reads pages with it
 // too; callers pause 10 ms after a successful reading.
 bool ReadPageFields(const QString& page, CharacterRow& row);
-
-// The search's reading of a page it found: ReadPageFields, keystone clears set to 0, the
-// character (and a level-110 one) counted. False for the error page; then nothing changes.
-bool ReadProfilePage(const QString& page, CharacterRow& row, FoundCounters& counters);
 
 void ReadLastUpdate(const QString& page, CharacterRow& row);
 

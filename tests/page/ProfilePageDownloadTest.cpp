@@ -1,7 +1,8 @@
-#include "search/ProfilePage.h"
+#include "page/ProfilePage.h"
+#include "search/FoundCounters.h"
 
-#include "QStringPrinter.h"
 #include "service/ServiceAddresses.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedHttpClient.h"
 
 #include <gmock/gmock.h>
