@@ -5,6 +5,7 @@
 #include "lists/ListLines.h"
 #include "service/ServiceAddresses.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -88,5 +89,5 @@ private:
     }
 };
 
-QTEST_MAIN(CloseProtocolTest)
+LUMENROOK_WIDGET_TEST(CloseProtocolTest)
 #include "CloseProtocolTest.moc"

@@ -10,6 +10,7 @@
 #include "platform/Shell.h"
 #include "service/ServiceAddresses.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -257,5 +258,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DetailWindowTest)
+LUMENROOK_WIDGET_TEST(DetailWindowTest)
 #include "DetailWindowTest.moc"

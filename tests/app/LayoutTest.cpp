@@ -4,6 +4,7 @@
 #include "platform/FlatButton.h"
 #include "raid/CRaidProgressDlg.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -409,5 +410,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(LayoutTest)
+LUMENROOK_WIDGET_TEST(LayoutTest)
 #include "LayoutTest.moc"

@@ -12,6 +12,7 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -435,5 +436,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+LUMENROOK_WIDGET_TEST(MainWindowTest)
 #include "MainWindowTest.moc"

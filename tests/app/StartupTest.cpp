@@ -10,6 +10,7 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,5 +181,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(StartupTest)
+LUMENROOK_WIDGET_TEST(StartupTest)
 #include "StartupTest.moc"

@@ -11,6 +11,7 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 #include "watch/WatchListFile.h"
 
 #include <QClipboard>
@@ -410,5 +411,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(WatchListWindowTest)
+LUMENROOK_WIDGET_TEST(WatchListWindowTest)
 #include "WatchListWindowTest.moc"

@@ -6,6 +6,7 @@
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -329,5 +330,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ConfigDialogTest)
+LUMENROOK_WIDGET_TEST(ConfigDialogTest)
 #include "ConfigDialogTest.moc"

@@ -7,6 +7,7 @@
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
+#include "support/WidgetTestMain.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -207,5 +208,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(DetailFaultTest)
+LUMENROOK_WIDGET_TEST(DetailFaultTest)
 #include "DetailFaultTest.moc"

@@ -11,6 +11,7 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "support/TempHome.h"
+#include "support/WidgetTestMain.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -182,5 +183,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(SecretsTest)
+LUMENROOK_WIDGET_TEST(SecretsTest)
 #include "SecretsTest.moc"

@@ -1,5 +1,6 @@
 #include "platform/ButtonColours.h"
 #include "platform/FlatButton.h"
+#include "support/WidgetTestMain.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -147,5 +148,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(FlatButtonTest)
+LUMENROOK_WIDGET_TEST(FlatButtonTest)
 #include "FlatButtonTest.moc"

@@ -1,4 +1,5 @@
 #include "raid/CRaidProgressDlg.h"
+#include "support/WidgetTestMain.h"
 
 #include <QLabel>
 #include <QTest>
@@ -107,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RaidProgressDlgTest)
+LUMENROOK_WIDGET_TEST(RaidProgressDlgTest)
 #include "RaidProgressDlgTest.moc"
