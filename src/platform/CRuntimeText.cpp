@@ -8,7 +8,24 @@
 #include <cstdio>
 #include <limits>
 
+#include <locale.h>
+
 namespace {
+
+// printf in the C locale: the user's own (which the application object takes from the
+// environment) would write a decimal comma. Asked for the length alone when buffer is null.
+int FormatInC(char* buffer, size_t size, const char* format, va_list arguments) {
+#ifdef _WIN32
+    static const _locale_t c = _create_locale(LC_ALL, "C");
+    return _vsnprintf_l(buffer, size, format, c, arguments);
+#else
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const locale_t previous = uselocale(c);
+    const int length = std::vsnprintf(buffer, size, format, arguments);
+    uselocale(previous);
+    return length;
+#endif
+}
 
 bool IsCSpace(QChar c) {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
@@ -91,11 +108,11 @@ QString CFormat(const char* format, ...) {
     va_start(arguments, format);
     va_list measure;
     va_copy(measure, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
+    const int length = FormatInC(nullptr, 0, format, measure);
     va_end(measure);
     QByteArray bytes(length > 0 ? length : 0, '\0');
     if (length > 0) {
-        std::vsnprintf(bytes.data(), static_cast<size_t>(length) + 1, format, arguments);
+        FormatInC(bytes.data(), static_cast<size_t>(length) + 1, format, arguments);
     }
     va_end(arguments);
     return QString::fromUtf8(bytes);

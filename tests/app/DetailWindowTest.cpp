@@ -74,6 +74,19 @@ private:
         return texts;
     }
 
+    // The labels of the raid rows, below and right of the first row's place, as created.
+    static QStringList RaidTexts(const CAdvancedCharInfoDlg* window) {
+        const QRect first = window->Control(1102)->geometry();
+        QStringList texts;
+        for (const QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label->objectName().isEmpty() && label->geometry().top() >= first.top() &&
+                label->geometry().left() >= first.left()) {
+                texts << label->text();
+            }
+        }
+        return texts;
+    }
+
     void WaitForDownload(const CAdvancedCharInfoDlg* window) {
         QTRY_VERIFY_WITH_TIMEOUT(!window->Control(1098)->isVisible(), 15000);
         QTRY_VERIFY(dialog_->Control(kFindButton)->isEnabled());
@@ -143,6 +156,30 @@ private slots:
         QVERIFY(pictured.wait(10000) || !window->Picture().isNull());
         QVERIFY(!window->Picture().isNull());
         QVERIFY(messages_.isEmpty());
+    }
+
+    void choosingAnotherRaidReplacesItsRows() {
+        AddSearchLine("아즈샤라", "검은방패");
+        CAdvancedCharInfoDlg* window = OpenFromLine(0);
+        QVERIFY(window != nullptr);
+        WaitForDownload(window);
+        auto* raids = qobject_cast<QComboBox*>(window->Control(1101));
+        QCOMPARE(raids->count(), 5);
+        QCOMPARE(raids->currentText(), QStringLiteral("밤의 요새"));
+        QCOMPARE(RaidTexts(window).size(), 1 + 2 * 10);
+
+        raids->setFocus();
+        QTest::keyClick(raids, Qt::Key_Up);
+        QCOMPARE(raids->currentText(), QStringLiteral("용맹의 시험"));
+        QCOMPARE(RaidTexts(window), QStringList({
+                                        QStringLiteral(" 공찾   일반   영웅   신화"),
+                                        QStringLiteral("오딘 :"),
+                                        QStringLiteral("   1      1      3      4"),
+                                        QStringLiteral("구아름 :"),
+                                        QStringLiteral("   2      7      7      0"),
+                                        QStringLiteral("헬리아 :"),
+                                        QStringLiteral("   3      3      6      1"),
+                                    }));
     }
 
     void failuresShowTheirVerdictAndNoReport() {

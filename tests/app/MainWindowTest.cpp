@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 using namespace MainWindowTemplate;
 
@@ -250,21 +251,28 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("Lumenrook 정보"));
     }
 
-    void messageBoxesShowTheirTextAsItIs() {
+    void messageBoxesShowTheirTextAsItIsWithTheirIcon() {
         SetMessageBoxHandler({});
         const QString text = QStringLiteral("<b>서리불꽃</b><img src=x> 캐릭터가 없습니다.");
-        Qt::TextFormat format = Qt::AutoText;
-        QString shown;
-        WhenShown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
-                  [&](QWidget* box) {
-                      auto* message = qobject_cast<QMessageBox*>(box);
-                      format = message->textFormat();
-                      shown = message->text();
-                      message->button(QMessageBox::Ok)->click();
-                  });
-        ShowMessageBox(dialog_.get(), text, MessageIcon::Warning);
-        QCOMPARE(format, Qt::PlainText);
-        QCOMPARE(shown, text);
+        for (const auto& [icon, expected] :
+             {std::pair{MessageIcon::Warning, QMessageBox::Warning},
+              std::pair{MessageIcon::Information, QMessageBox::Information}}) {
+            Qt::TextFormat format = Qt::AutoText;
+            QString shown;
+            QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+            WhenShown([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                      [&](QWidget* box) {
+                          auto* message = qobject_cast<QMessageBox*>(box);
+                          format = message->textFormat();
+                          shown = message->text();
+                          shownIcon = message->icon();
+                          message->button(QMessageBox::Ok)->click();
+                      });
+            ShowMessageBox(dialog_.get(), text, icon);
+            QCOMPARE(format, Qt::PlainText);
+            QCOMPARE(shown, text);
+            QCOMPARE(shownIcon, expected);
+        }
     }
 
     void theKeyboardMovesThePanelToTheNextRow() {

@@ -65,6 +65,7 @@ private:
     std::unique_ptr<TempHome> home_;
     std::unique_ptr<CLumenrookDlg> dialog_;
     QStringList messages_;
+    QStringList icons_;  // of the message boxes, in their order
     QStringList opened_;
 
     QTableView* View(int id) const { return qobject_cast<QTableView*>(dialog_->Control(id)); }
@@ -156,8 +157,13 @@ private slots:
 
     void init() {
         messages_.clear();
+        icons_.clear();
         opened_.clear();
-        SetMessageBoxHandler([this](const QString& text, MessageIcon) { messages_ << text; });
+        SetMessageBoxHandler([this](const QString& text, MessageIcon icon) {
+            messages_ << text;
+            icons_ << (icon == MessageIcon::Warning ? QStringLiteral("warning")
+                                                    : QStringLiteral("information"));
+        });
         SetShellOpenHandler([this](const QString& target) { opened_ << target; });
         home_ = std::make_unique<TempHome>();
         NewWindow();
@@ -208,13 +214,70 @@ private slots:
         QCOMPARE(Column(kWatchList, ListColumns::kCharacter), QStringList({"0", "3", "5"}));
         QCOMPARE(Column(kWatchList, ListColumns::kNumber), QStringList({"0", "1", "2"}));
         QCOMPARE(Names(dialog_->WatchList()), QStringList({"0", "3", "5"}));
+    }
 
-        // While work runs the keys do nothing.
+    // The workers add and rewrite lines meanwhile: the keys and the header leave both lists,
+    // their selections, the clipboard and the sort directions alone.
+    void whileBusyTheListKeysAndHeaderClicksDoNothing() {
+        FillSearchList({{"가로나", "하나", "900", "110 암흑 사제 인간"},
+                        {"데스윙", "둘", "901", "110 야성 드루이드 나이트엘프"}});
+        for (const char* level : {"905", "899", "910.5"}) {
+            CharacterRow row = Row({"a", level, level, "110 a b c"});
+            row.bestItemLevel = row.equippedItemLevel;
+            AddWatchLine(dialog_->WatchLines(), dialog_->WatchList(), row, true);
+        }
+        RenumberList(dialog_->WatchLines());
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->setText(QStringLiteral("before"));
         dialog_->Work().busy = 1;
-        Select(kWatchList, {0});
-        QTest::keyClick(View(kWatchList), Qt::Key_Delete);
+        dialog_->SetBusyState(false, -1);
+
+        struct Case {
+            const char* name;
+            int list;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int header;  // when not -1, a click on this column's header instead of a key
+        };
+        const Qt::KeyboardModifiers control = Qt::ControlModifier;
+        const Case cases[] = {
+            {"Delete", kSearchList, Qt::Key_Delete, {}, -1},
+            {"Delete", kWatchList, Qt::Key_Delete, {}, -1},
+            {"Ctrl+C", kSearchList, Qt::Key_C, control, -1},
+            {"Ctrl+C", kWatchList, Qt::Key_C, control, -1},
+            {"Ctrl+Shift+C", kWatchList, Qt::Key_C, control | Qt::ShiftModifier, -1},
+            {"Ctrl+A", kSearchList, Qt::Key_A, control, -1},
+            {"Ctrl+A", kWatchList, Qt::Key_A, control, -1},
+            {"header 6", kWatchList, {}, {}, ListColumns::kEquippedItemLevel},
+            {"header 5", kSearchList, {}, {}, ListColumns::kBestItemLevel},
+        };
+        for (const Case& c : cases) {
+            const QByteArray name =
+                QByteArray(c.name) + (c.list == kWatchList ? " watch" : " search");
+            Select(c.list, {1});
+            if (c.header >= 0) {
+                ClickHeader(c.list, c.header);
+            } else {
+                QTest::keyClick(View(c.list), c.key, c.modifiers);
+            }
+            QVERIFY2(View(c.list)->selectionModel()->selectedRows().size() == 1, name);
+            QVERIFY2(clipboard->text() == QStringLiteral("before"), name);
+            QVERIFY2(Names(dialog_->SearchList()) == QStringList({"하나", "둘"}), name);
+            QVERIFY2(Column(kSearchList, ListColumns::kCharacter) == QStringList({"하나", "둘"}),
+                     name);
+            QVERIFY2(Names(dialog_->WatchList()) == QStringList({"905", "899", "910.5"}), name);
+            QVERIFY2(
+                Column(kWatchList, ListColumns::kCharacter) == QStringList({"905", "899", "910.5"}),
+                name);
+        }
+
+        // No direction flipped: the first clicks afterwards sort ascending.
         dialog_->Work().busy = 0;
-        QCOMPARE(Names(dialog_->WatchList()), QStringList({"0", "3", "5"}));
+        dialog_->SetBusyState(true, -1);
+        for (int column : {ListColumns::kEquippedItemLevel, ListColumns::kBestItemLevel}) {
+            ClickHeader(kWatchList, column);
+            QCOMPARE(Names(dialog_->WatchList()), QStringList({"899", "905", "910.5"}));
+        }
     }
 
     void copyPutsBothFormsOnTheClipboard() {
@@ -323,6 +386,7 @@ private slots:
                        {"아즈샤라", "라마바", "", "110 무기 전사 인간"}});
         Button(kSaveWatchButton)->click();
         QCOMPARE(messages_, QStringList({"저장 완료"}));
+        QCOMPARE(icons_, QStringList({"information"}));
         const QStringList copies = QDir(home_->FilePath(QStringLiteral("DATA")))
                                        .entryList({QStringLiteral("Lumenrook_*.txt")});
         QCOMPARE(copies.size(), 1);
@@ -371,6 +435,7 @@ private slots:
         file.close();
         Button(kSaveWatchButton)->click();
         QCOMPARE(messages_, QStringList({"파일 저장 실패"}));
+        QCOMPARE(icons_, QStringList({"warning"}));
         QCOMPARE(Column(kWatchList, ListColumns::kCharacter), QStringList({"하나"}));
     }
 
@@ -380,6 +445,7 @@ private slots:
         QCOMPARE(dialog_->WatchLines().LineCount(), 0);
         QCOMPARE(dialog_->WatchList().Count(), 0);
         QCOMPARE(messages_, QStringList({"파일 로드 실패"}));
+        QCOMPARE(icons_, QStringList({"warning"}));
         QVERIFY(dialog_->windowTitle().endsWith(QStringLiteral("파일 로드 실패")));
 
         // At start-up: the status only.

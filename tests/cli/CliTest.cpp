@@ -5,6 +5,7 @@
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
+#include "support/CommaLocale.h"
 #include "watch/ListLinks.h"
 #include "watch/ListText.h"
 #include "watch/WatchListFile.h"
@@ -92,6 +93,9 @@ protected:
     Finished Cli(const QStringList& arguments, const QString& serviceRoot = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LUMENROOK_HOME"), home_.path());
+        if (!locale_.isEmpty()) {
+            environment.insert(QStringLiteral("LC_ALL"), locale_);
+        }
         environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"),
                            serviceRoot.isEmpty() ? sandbox_.Root() : serviceRoot);
         return RunChild(QStringLiteral(LUMENROOK_CLI), arguments, environment);
@@ -126,6 +130,7 @@ protected:
     }
 
     QTemporaryDir home_;
+    QString locale_;  // the children's LC_ALL, when set
     Sandbox sandbox_;
     Settings settings_;
 };
@@ -229,6 +234,55 @@ TEST_F(CliTest, RefreshFetchesTheListFileOrTheOneGivenAgain) {
         ServiceAddresses::Configure(sandbox_.Root());
         ExpectWindowLinks(records, false);
         ServiceAddresses::Configure({});
+    }
+}
+
+// The user's locale reaches neither the numbers read from the pages, the documents and the
+// files nor those written: the same bytes under a comma locale as under C.
+TEST_F(CliTest, OutputIsTheSameUnderACommaLocale) {
+    if (!CommaLocaleInstalled()) {
+        GTEST_SKIP() << kCommaLocale << " is not installed (scripts/setup generates it)";
+    }
+    settings_.onlyMaxLevel = 0;
+    WriteSettings();
+    std::vector<CharacterRow> rows(1);
+    rows[0].locale = QStringLiteral("ko_KR");
+    rows[0].realmSlug = QStringLiteral("garona");
+    rows[0].realmName = QStringLiteral("가로나");
+    rows[0].characterName = QStringLiteral("서리불꽃");
+    QFile list(DataPath("Lumenrook.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    ASSERT_EQ(list.write(WatchListFile::Encode(rows)), WatchListFile::Encode(rows).size());
+    list.close();
+
+    struct Run {
+        QStringList arguments;
+        std::vector<QString> equipped;  // column 6 of each line
+    };
+    // The lines without their numbers, in one order: the realms answer in any order, and the
+    // search numbers its lines as they come.
+    const auto lines = [](const QString& out) {
+        QStringList all = out.split(QStringLiteral("\r\n"));
+        for (QString& line : all) {
+            line.remove(0, line.indexOf(u','));
+        }
+        all.sort();
+        return all;
+    };
+    for (const Run& run : {
+             Run{{"--format=csv", "search", "서리불꽃"}, {"905.31", "908.00", "910.56", "713.00"}},
+             Run{{"--format=csv", "refresh"}, {"905.31"}},
+         }) {
+        SCOPED_TRACE(run.arguments.join(u' ').toStdString());
+        locale_ = QStringLiteral("C.UTF-8");
+        const Finished plain = Cli(run.arguments);
+        locale_ = QString::fromLatin1(kCommaLocale);
+        const Finished comma = Cli(run.arguments);
+        ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
+        ASSERT_EQ(comma.status, 0) << comma.err.toStdString();
+        EXPECT_TRUE(lines(comma.out) == lines(plain.out)) << comma.out.toStdString();
+        EXPECT_THAT(Column(ParseCsv(comma.out), kEquippedItemLevel),
+                    testing::UnorderedElementsAreArray(run.equipped));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "detail/DetailReport.h"
 
 #include "service/ServiceAddresses.h"
+#include "support/CommaLocale.h"
 #include "support/SeoulTimeZone.h"
 
 #include <QFile>
@@ -80,7 +81,7 @@ TEST(WindowTitle, NamesLocaleCharacterAndRealm) {
     EXPECT_EQ(WindowTitle(row), Text("[ ko_KR ] 서리불꽃%s - 아즈샤라"));
 }
 
-TEST(BuildReport, LaysOutEveryLineOfARealAnswer) {
+void ExpectTheRoguesReport() {
     SeoulTimeZone zone;
     const Report report = BuildReport(RealDetail("legion-rogue-dual-wield.json"), kGeometry);
     EXPECT_EQ(report.firstLine, Text("- 마지막 수정시간 \t: 2017-05-14 11:56:09\r\n"));
@@ -144,6 +145,19 @@ TEST(BuildReport, LaysOutEveryLineOfARealAnswer) {
     EXPECT_EQ(report.raidNames.front(), QStringLiteral("Molten Core"));
     EXPECT_EQ(report.raidNames.back(), QStringLiteral("The Nighthold"));
     EXPECT_EQ(report.selectedRaid, 37);
+}
+
+TEST(BuildReport, LaysOutEveryLineOfARealAnswer) {
+    ExpectTheRoguesReport();
+}
+
+// Read and written with points, whatever the user's locale.
+TEST(BuildReport, IsTheSameUnderACommaLocale) {
+    const CommaLocale comma;
+    if (!comma.Set()) {
+        GTEST_SKIP() << kCommaLocale << " is not installed (scripts/setup generates it)";
+    }
+    ExpectTheRoguesReport();
 }
 
 TEST(BuildReport, LeavesOutTheOffHandWithoutOne) {

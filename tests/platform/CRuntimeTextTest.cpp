@@ -1,5 +1,7 @@
 #include "platform/CRuntimeText.h"
 
+#include "support/CommaLocale.h"
+
 #include <QString>
 
 #include <gmock/gmock.h>
@@ -36,6 +38,20 @@ TEST(CRuntimeText, FormatsLikePrintf) {
     EXPECT_EQ(CFormat("%.3f%%", 50.0), QStringLiteral("50.000%"));
     EXPECT_EQ(CFormat("└ 속도 : %.1f / %-5d|", 2.25, 12), QStringLiteral("└ 속도 : 2.2 / 12   |"));
     EXPECT_EQ(CFormat("%s", ""), QString());
+}
+
+// The user's locale is the application's locale: its decimal comma must reach neither what is
+// written nor what is read.
+TEST(CRuntimeText, NumbersIgnoreACommaLocale) {
+    const CommaLocale comma;
+    if (!comma.Set()) {
+        GTEST_SKIP() << kCommaLocale << " is not installed (scripts/setup generates it)";
+    }
+    EXPECT_EQ(CFormat("%.2f / %.3f%% / %.1f", 905.3125, 31.3125, 13752.9),
+              QStringLiteral("905.31 / 31.312% / 13752.9"));
+    EXPECT_EQ(CFormat("%.2f", 874.625), QStringLiteral("874.62"));
+    EXPECT_EQ(LeadingDouble(u"3.102"), 3.102);
+    EXPECT_EQ(LeadingDouble(u"3,102"), 3.0);
 }
 
 }  // namespace
