@@ -602,6 +602,8 @@ void CLumenrookDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CLumenrookDlg::WaitForWorkToEnd() {
+    // Unlike the user's own stop, closing does not wait for the pages under way.
+    work_.abandon.store(1);
     work_.stop.store(1);
     while (work_.busy.load() != 0 || work_.liveWorkers.load() != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
