@@ -376,19 +376,31 @@ void CLumenrookDlg::CheckReleaseAtStartup() {
         ReleaseNotice::CheckResult result = ReleaseNotice::CheckRelease(&releaseCancel_);
         QMetaObject::invokeMethod(
             this,
-            [this, result = std::move(result)] {
-                if (!result.statusText.isEmpty()) {
-                    ShowStatus(result.statusText);
-                }
-                if (!result.messageText.isEmpty()) {
-                    ShowMessageBox(this, result.messageText);
-                }
-                if (!result.questionText.isEmpty() && AskYesNo(this, result.questionText)) {
-                    OpenAddress(ServiceAddresses::Current().ReleasePage());
-                }
+            [this, result = std::move(result)]() mutable {
+                heldNotice_ = std::move(result);
+                ShowHeldNotice();
             },
             Qt::QueuedConnection);
     });
+}
+
+void CLumenrookDlg::ShowHeldNotice() {
+    // The controls stay off until the work's last word has been shown, a moment after the
+    // busy flag drops.
+    if (!heldNotice_ || work_.busy != 0 || !controlsEnabled_) {
+        return;
+    }
+    const ReleaseNotice::CheckResult result = std::move(*heldNotice_);
+    heldNotice_.reset();
+    if (!result.statusText.isEmpty()) {
+        ShowStatus(result.statusText);
+    }
+    if (!result.messageText.isEmpty()) {
+        ShowMessageBox(this, result.messageText);
+    }
+    if (!result.questionText.isEmpty() && AskYesNo(this, result.questionText)) {
+        OpenAddress(ServiceAddresses::Current().ReleasePage());
+    }
 }
 
 void CLumenrookDlg::ShowInPanel(const CharacterList& list, int index) {
@@ -543,6 +555,11 @@ void CLumenrookDlg::SetBusyState(bool enable, int exceptId) {
             }
             configDlg_->EnableControls(enable);
             configDlg_->EnableSingleRealmControls(enable && settings_.Snapshot().only1Realm != 0);
+            if (enable) {
+                // Queued: the work's own last changes, posted with this one, come first.
+                QMetaObject::invokeMethod(
+                    this, [this] { ShowHeldNotice(); }, Qt::QueuedConnection);
+            }
         },
         Qt::AutoConnection);
 }
@@ -602,6 +619,8 @@ void CLumenrookDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CLumenrookDlg::WaitForWorkToEnd() {
+    // Unlike the user's own stop, closing does not wait for the pages under way.
+    work_.abandon.store(1);
     work_.stop.store(1);
     while (work_.busy.load() != 0 || work_.liveWorkers.load() != 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

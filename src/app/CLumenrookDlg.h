@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/PanelScroll.h"
+#include "app/ReleaseNotice.h"
 #include "detail/DetailDownload.h"
 #include "lists/CharacterList.h"
 #include "lists/ListLineModel.h"
@@ -14,6 +15,7 @@
 #include <QRect>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -67,7 +69,8 @@ public:
     CConfigDlg& ConfigDialog() { return *configDlg_; }
 
     // The release notice check of start-up, on a thread of its own: the window stays usable
-    // however long the notice server takes; what it finds is shown when it ends.
+    // however long the notice server takes; what it finds is shown when it ends, or, when
+    // a search or a refresh runs then, once that work has ended.
     void CheckReleaseAtStartup();
     bool ControlsEnabled() const { return controlsEnabled_; }
 
@@ -104,6 +107,9 @@ private:
     void LoadOtherWatchList();
     void LoadSettings();
     void SetUpTooltip();
+    // Shows the release check's result unless work runs: its status text must not write over
+    // the work's, nor its box come up in the middle of it.
+    void ShowHeldNotice();
     void WaitForWorkToEnd();
     QScrollBar* PanelScrollBar() const;
     // Fits the scroll range to the panel and the frame as they stand now.
@@ -137,6 +143,7 @@ private:
     std::thread closeWaiter_;
     CancelFlag releaseCancel_{0};
     std::thread releaseCheck_;
+    std::optional<ReleaseNotice::CheckResult> heldNotice_;
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;

@@ -73,6 +73,7 @@ int RunCommand(const CommandLine& line) {
     });
     ConsoleView view([&work, &workersEnded] {
         // After the search's time-out, workers still waiting for an answer give up.
+        work.abandon = 1;
         work.stop = 1;
         workersEnded.start();
     });

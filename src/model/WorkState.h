@@ -11,4 +11,7 @@ struct WorkState {
     std::atomic<int32_t> closing{0};  // the close waiter has seen the work end
     // Worker threads not yet ended: the window closes only when this is 0 as well.
     std::atomic<int32_t> liveWorkers{0};
+    // Transfers under way are given up too, where the stop only keeps work from beginning:
+    // the window closes or the engines go away. Never cleared.
+    std::atomic<int32_t> abandon{0};
 };

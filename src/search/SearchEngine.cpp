@@ -55,6 +55,7 @@ SearchEngine::SearchEngine(HttpClient& http, const SettingsStore& settings, Work
 
 SearchEngine::~SearchEngine() {
     // Workers call back into this object until they end.
+    work_.abandon = 1;
     work_.stop = 1;
     threads_.JoinAll();
 }
@@ -167,8 +168,9 @@ void SearchEngine::PageSearchWorker(const std::shared_ptr<Run>& run, const Chara
     CharacterRow row;
     CopyRow(row, target);
     QString page;
+    // A page already being read when the stop comes is read to its end and listed.
     if (work_.stop == 0 &&
-        DownloadProfilePage(http_, row.realmName, row.characterName, page, &work_.stop) &&
+        DownloadProfilePage(http_, row.realmName, row.characterName, page, &work_.abandon) &&
         ReadProfilePage(page, row, run->found) && (!run->onlyMaxLevel || IsMaxLevel(row))) {
         const int index = AddSearchLine(run, row);
         if (index >= 0 && !run->quickSearch) {

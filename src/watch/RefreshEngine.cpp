@@ -53,6 +53,7 @@ RefreshEngine::RefreshEngine(HttpClient& http, const SettingsStore& settings, Wo
 
 RefreshEngine::~RefreshEngine() {
     // The dispatcher and the workers call back into this object until they end.
+    work_.abandon = 1;
     work_.stop = 1;
     threads_.JoinAll();
 }
@@ -169,8 +170,9 @@ bool RefreshEngine::FetchRow(const std::shared_ptr<RefreshContext>& context, int
                              CharacterRow& row) {
     if (row.locale == QLatin1StringView(kKoreanLocale)) {
         QString page;
+        // A page already being read when the stop comes still gives the row its values.
         if (work_.stop != 0 ||
-            !DownloadProfilePage(http_, row.realmName, row.characterName, page, &work_.stop) ||
+            !DownloadProfilePage(http_, row.realmName, row.characterName, page, &work_.abandon) ||
             !ReadPageFields(page, row)) {
             return false;
         }

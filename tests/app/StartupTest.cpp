@@ -34,6 +34,7 @@ private:
     QStringList messages_;
     QStringList questions_;
     QStringList opened_;
+    QStringList shownDuringWork_;  // titles and messages shown while the busy flag was up
     bool answer_ = false;
 
     void NewWindow() {
@@ -61,6 +62,7 @@ private slots:
         messages_.clear();
         questions_.clear();
         opened_.clear();
+        shownDuringWork_.clear();
         SetMessageBoxHandler([this](const QString& text, MessageIcon) { messages_ << text; });
         SetQuestionHandler([this](const QString& text) {
             questions_ << text;
@@ -78,6 +80,7 @@ private slots:
         SetQuestionHandler({});
         SetMessageBoxHandler({});
         ServiceAddresses::Configure({});
+        sandbox_.ClearFaults();
     }
 
     void theReleaseNoticeIsComparedWithTheBuild_data() {
@@ -123,6 +126,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(messages_,
                                   QStringList{QStringLiteral("네트워크 연결을 확인하세요")}, 10000);
         QCOMPARE(dialog_->windowTitle(), BuildStamp::Title(QStringLiteral("대기중")));
+    }
+
+    void aNoticeThatEndsDuringASearchWaitsForItsEnd_data() {
+        QTest::addColumn<int>("noticeMs");    // how long the notice page keeps its answer back
+        QTest::addColumn<int>("pageMs");      // and each profile page
+        QTest::addColumn<QString>("status");  // the notice's; empty for none
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("the latest")
+            << 300 << 1500 << QStringLiteral("대기중 (최신버전)") << QStringList();
+        // Given up after the client's 3 s without a byte.
+        QTest::newRow("no answer") << 8000 << 5000 << QString()
+                                   << QStringList{QStringLiteral("네트워크 연결을 확인하세요")};
+    }
+
+    void aNoticeThatEndsDuringASearchWaitsForItsEnd() {
+        QFETCH(int, noticeMs);
+        QFETCH(int, pageMs);
+        QFETCH(QString, status);
+        QFETCH(QStringList, messages);
+        sandbox_.SetNoticeStamp(ReleaseNotice::BuildTime(BuildStamp::Date(), BuildStamp::Time()));
+        sandbox_.AddFault(
+            {SandboxFaultMatch::PathPart, "/notice", {SandboxFaultKind::Latency, 0, noticeMs}});
+        sandbox_.AddFault(
+            {SandboxFaultMatch::PathPart, "/site/", {SandboxFaultKind::Latency, 0, pageMs}});
+        const WorkState& work = dialog_->Work();
+        connect(dialog_.get(), &QWidget::windowTitleChanged, this, [this](const QString& title) {
+            if (dialog_->Work().busy.load() != 0) {
+                shownDuringWork_ << title;
+            }
+        });
+        SetMessageBoxHandler([this](const QString& text, MessageIcon) {
+            messages_ << text;
+            if (dialog_->Work().busy.load() != 0) {
+                shownDuringWork_ << text;
+            }
+        });
+
+        dialog_->CheckReleaseAtStartup();
+        auto* name = qobject_cast<QLineEdit*>(dialog_->Control(kNameEdit));
+        name->setText(QStringLiteral("서리불꽃"));
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(work.busy.load() != 0);
+        QTRY_VERIFY_WITH_TIMEOUT(work.busy.load() == 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages_, messages, 5000);
+        const QString found =
+            QStringLiteral("18개의 서버에서 총 4 (110레벨 3)개의 캐릭터를 찾았습니다.");
+        QTRY_COMPARE(dialog_->windowTitle(), BuildStamp::Title(status.isEmpty() ? found : status));
+        QStringList notice = messages;
+        if (!status.isEmpty()) {
+            notice << BuildStamp::Title(status);
+        }
+        for (const QString& shown : notice) {
+            QVERIFY2(!shownDuringWork_.contains(shown), qPrintable(shown));
+        }
     }
 
     // The settings dialog as a new user meets it: key, one realm of Europe from the downloaded

@@ -229,25 +229,40 @@ TEST_F(SearchEngineTest, AnEmptyNameStartsNothing) {
     EXPECT_EQ(sandbox_.Requests().size(), requests);
 }
 
-TEST_F(SearchEngineTest, ASecondPressStopsTheSearch) {
-    // Far longer than a loaded machine may take to press again; the stop gives up the pages
-    // under way, so the test does not wait for them.
-    sandbox_.SetLatency(5000);
+TEST_F(SearchEngineTest, ASecondPressLetsThePagesUnderWayEndAndSkipsTheRest) {
+    // Far longer than a loaded machine may take to press again.
+    sandbox_.AddFault(
+        {SandboxFaultMatch::PathPart, "/site/", {SandboxFaultKind::Latency, 0, 1500}});
     Engine().StartSearch(QStringLiteral("서리불꽃"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    // 가로나, the first realm, is being read when the stop comes.
+    QElapsedTimer wait;
+    wait.start();
+    while (sandbox_.Requests().empty()) {
+        ASSERT_LT(wait.elapsed(), 5000) << "no page was asked for";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     Engine().StartSearch(QStringLiteral("서리불꽃"));
     EXPECT_EQ(view_.findCaption, QStringLiteral("찾기 [Enter]"));
     EXPECT_FALSE(view_.findEnabled);
     EXPECT_EQ(work_.stop, 1);
     WaitForEnd();
 
-    // Realms whose workers had not begun are done without a line, and the pages under way
-    // are given up: nothing was found.
+    // Realms whose workers had not begun are done without a line; the pages under way give
+    // their lines, whose web API requests end at once.
     EXPECT_EQ(view_.progress.back(), 100);
     EXPECT_LT(sandbox_.Requests().size(), 18u);
     EXPECT_EQ(ApiRequests(), 0);
-    EXPECT_EQ(lines_.LineCount(), 0);
-    EXPECT_EQ(view_.statuses.back(), Summary(18, 0, 0));
+    const std::vector<QString> realms = Column(kRealm);
+    const auto garona = std::find(realms.begin(), realms.end(), QStringLiteral("가로나"));
+    ASSERT_NE(garona, realms.end());
+    const int line = static_cast<int>(garona - realms.begin());
+    EXPECT_EQ(lines_.Cell(line, kBestItemLevel), QStringLiteral(" 910"));
+    EXPECT_EQ(lines_.Cell(line, kEquippedItemLevel), QStringLiteral(" 905"));
+    EXPECT_EQ(lines_.Cell(line, kDescription), QStringLiteral("110 냉기 마법사 블러드엘프"));
+    EXPECT_EQ(list_.RowAt(line)->lastUpdated, QStringLiteral("2017-04-14 18:09"));
+    for (const QString& artifactLevel : Column(kArtifactLevel)) {
+        EXPECT_EQ(artifactLevel, QStringLiteral("Stop"));
+    }
 }
 
 TEST_F(SearchEngineTest, AStopDuringTheWebApiRequestsLeavesStopInTheLines) {
@@ -256,9 +271,8 @@ TEST_F(SearchEngineTest, AStopDuringTheWebApiRequestsLeavesStopInTheLines) {
     Engine().StartSearch(QStringLiteral("서리불꽃"));
     QElapsedTimer wait;
     wait.start();
-    // Every realm but the three waiting for the web API done (15 of 18, 83 %), so the stop meets
-    // only those requests: a page still being read at the stop would be given up uncounted.
-    while (ApiRequests() < 3 || view_.progress.empty() || view_.progress.back() < 83) {
+    // Every realm's page asked for too, so the stop keeps no realm from beginning.
+    while (ApiRequests() < 3 || sandbox_.Requests().size() < 18u + 3u) {
         ASSERT_LT(wait.elapsed(), 5000) << "the web API was never asked";
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }

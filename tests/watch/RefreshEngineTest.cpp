@@ -18,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <thread>
 
@@ -139,36 +140,66 @@ struct Member {
     const char* slug;
     const char* realm;
     const char* name;
-    const char* level;  // what the sandbox knows
+    // What the sandbox knows, as a refresh shows it: the item levels and the artifact level
+    // from the web API, the description from the page (or from the web API, without a
+    // specialisation, for other regions).
+    const char* level;
+    const char* bestItemLevel;
+    const char* equippedItemLevel;
+    const char* artifactLevel;
+    const char* description;
 };
 
 // Twenty-five characters of the sandbox, the first ten Korean.
 const std::vector<Member> kMembers{
-    {"ko_KR", "garona", "가로나", "서리불꽃", "110"},
-    {"ko_KR", "deathwing", "데스윙", "서리불꽃", "110"},
-    {"ko_KR", "burning-legion", "불타는 군단", "서리불꽃", "110"},
-    {"ko_KR", "hyjal", "하이잘", "서리불꽃", "100"},
-    {"ko_KR", "azshara", "아즈샤라", "검은방패", "110"},
-    {"ko_KR", "gul-dan", "굴단", "빛의수호자", "110"},
-    {"ko_KR", "hellscream", "헬스크림", "그림자칼날", "110"},
-    {"ko_KR", "durotan", "듀로탄", "바람노래", "110"},
-    {"ko_KR", "rexxar", "렉사르", "죽음의손길", "110"},
-    {"ko_KR", "malfurion", "말퓨리온", "고요한물결", "110"},
-    {"ko_KR", "cenarius", "세나리우스", "달빛숲", "110"},
-    {"en_GB", "draenor", "Draenor", "Brightblade", "110"},
-    {"ko_KR", "stormrage", "스톰레이지", "지옥사냥꾼", "110"},
-    {"ko_KR", "norgannon", "노르간논", "늑대발톱", "110"},
-    {"ko_KR", "alexstrasza", "알렉스트라자", "고블린상인", "100"},
-    {"ko_KR", "wildhammer", "와일드해머", "명사수", "110"},
-    {"ko_KR", "windrunner", "윈드러너", "화염술사", "110"},
-    {"ko_KR", "zul-jin", "줄진", "수도승", "100"},
-    {"ko_KR", "hyjal", "하이잘", "성난늑대", "110"},
-    {"ko_KR", "azshara", "아즈샤라", "빛의수호자", "100"},
-    {"ko_KR", "gul-dan", "굴단", "타락한성기사", "110"},
-    {"ko_KR", "dalaran", "달라란", "달 그림자", "110"},
-    {"ko_KR", "dalaran", "달라란", "창/방패", "110"},
-    {"ko_KR", "cenarius", "세나리우스", "불꽃-주먹", "110"},
-    {"en_US", "stormrage", "Stormrage", "Deathbringer", "110"},
+    {"ko_KR", "garona", "가로나", "서리불꽃", "110", "910", "905.31", "92",
+     "110 냉기 마법사 블러드엘프"},
+    {"ko_KR", "deathwing", "데스윙", "서리불꽃", "110", "909", "908.00", "93",
+     "110 신성 사제 인간"},
+    {"ko_KR", "burning-legion", "불타는 군단", "서리불꽃", "110", "913", "910.56", "84",
+     "110 파괴 흑마법사 노움"},
+    {"ko_KR", "hyjal", "하이잘", "서리불꽃", "100", "714", "713.00", "5", "100 사격 사냥꾼 드워프"},
+    {"ko_KR", "azshara", "아즈샤라", "검은방패", "110", "916", "916.94", "67",
+     "110 방어 전사 오크"},
+    {"ko_KR", "gul-dan", "굴단", "빛의수호자", "110", "912", "909.44", "85",
+     "110 신성 성기사 드레나이"},
+    {"ko_KR", "hellscream", "헬스크림", "그림자칼날", "110", "906", "905.06", "95",
+     "110 무법 도적 트롤"},
+    {"ko_KR", "durotan", "듀로탄", "바람노래", "110", "908", "908.81", "65",
+     "110 복원 주술사 타우렌"},
+    {"ko_KR", "rexxar", "렉사르", "죽음의손길", "110", "910", "904.31", "73",
+     "110 부정 죽음의 기사 언데드"},
+    {"ko_KR", "malfurion", "말퓨리온", "고요한물결", "110", "912", "908.25", "100",
+     "110 운무 수도사 판다렌"},
+    {"ko_KR", "cenarius", "세나리우스", "달빛숲", "110", "911", "906.31", "72",
+     "110 회복 드루이드 나이트엘프"},
+    {"en_GB", "draenor", "Draenor", "Brightblade", "110", "910", "908.12", "85",
+     "110  성기사 드레나이"},
+    {"ko_KR", "stormrage", "스톰레이지", "지옥사냥꾼", "110", "910", "906.00", "82",
+     "110 파멸 악마사냥꾼 블러드엘프"},
+    {"ko_KR", "norgannon", "노르간논", "늑대발톱", "110", "908", "906.38", "84",
+     "110 수호 드루이드 늑대인간"},
+    {"ko_KR", "alexstrasza", "알렉스트라자", "고블린상인", "100", "713", "712.62", "5",
+     "100 정기 주술사 고블린"},
+    {"ko_KR", "wildhammer", "와일드해머", "명사수", "110", "907", "907.06", "58",
+     "110 사격 사냥꾼 드워프"},
+    {"ko_KR", "windrunner", "윈드러너", "화염술사", "110", "912", "908.12", "81",
+     "110 화염 마법사 노움"},
+    {"ko_KR", "zul-jin", "줄진", "수도승", "100", "719", "715.94", "5", "100 풍운 수도사 판다렌"},
+    {"ko_KR", "hyjal", "하이잘", "성난늑대", "110", "911", "907.56", "98",
+     "110 분노 전사 늑대인간"},
+    {"ko_KR", "azshara", "아즈샤라", "빛의수호자", "100", "716", "714.75", "5",
+     "100 징벌 성기사 인간"},
+    {"ko_KR", "gul-dan", "굴단", "타락한성기사", "110", "925", "921.31", "85",
+     "110 징벌 성기사 블러드엘프"},
+    {"ko_KR", "dalaran", "달라란", "달 그림자", "110", "907", "904.75", "66",
+     "110 잠행 도적 나이트엘프"},
+    {"ko_KR", "dalaran", "달라란", "창/방패", "110", "908", "906.94", "92",
+     "110 방어 전사 드레나이"},
+    {"ko_KR", "cenarius", "세나리우스", "불꽃-주먹", "110", "909", "909.25", "73",
+     "110 풍운 수도사 판다렌"},
+    {"en_US", "stormrage", "Stormrage", "Deathbringer", "110", "912", "907.94", "91",
+     "110  죽음의 기사 언데드"},
 };
 
 CharacterRow RowOf(const Member& member) {
@@ -182,6 +213,14 @@ CharacterRow RowOf(const Member& member) {
 
 QString KeyOf(const Member& member) {
     return Text(member.realm) + u'/' + Text(member.name);
+}
+
+// The cells of a line up to its description.
+std::vector<QString> Shown(int number, const Member& member, const char* bestItemLevel,
+                           const char* equippedItemLevel, const char* artifactLevel) {
+    return {QString::number(number), Text(member.locale), Text(member.slug),
+            Text(member.realm),      Text(member.name),   Text(bestItemLevel),
+            Text(equippedItemLevel), Text(artifactLevel), Text(member.description)};
 }
 
 using LineTexts = std::vector<std::vector<QString>>;
@@ -251,11 +290,11 @@ protected:
         WaitForEnd();
     }
 
-    LineTexts Lines() const {
+    LineTexts Lines(int columns = kCount) const {
         LineTexts texts;
         for (int line = 0; line < lines_.LineCount(); ++line) {
             auto& cells = texts.emplace_back();
-            for (int column = 0; column < kCount; ++column) {
+            for (int column = 0; column < columns; ++column) {
                 cells.push_back(lines_.Cell(line, column));
             }
         }
@@ -306,30 +345,26 @@ TEST_F(RefreshEngineTest, RefreshesTwentyFiveRowsTenAtATimeInListOrder) {
     EXPECT_EQ(work_.stop, 0);
 
     ASSERT_EQ(list_.Count(), 25);
-    ASSERT_EQ(lines_.LineCount(), 25);
+    const LineTexts lines = Lines(kFirstLink);
+    ASSERT_EQ(lines.size(), 25u);
     for (int i = 0; i < 25; ++i) {
         const Member& member = kMembers[static_cast<size_t>(i)];
+        // No progress text is left in the description.
+        EXPECT_EQ(
+            lines[static_cast<size_t>(i)],
+            Shown(i, member, member.bestItemLevel, member.equippedItemLevel, member.artifactLevel));
         const CharacterRow row = *list_.RowAt(i);
         EXPECT_EQ(row.characterName, Text(member.name));
         EXPECT_EQ(row.level, Text(member.level)) << member.name;
-        EXPECT_TRUE(row.equippedItemLevel.contains(u'.')) << "from the web API: " << member.name;
-        EXPECT_FALSE(row.bestItemLevel.isEmpty()) << member.name;
-        bool number = false;
-        row.artifactLevel.toInt(&number);
-        EXPECT_TRUE(number) << member.name << ": " << row.artifactLevel.toStdString();
-
-        EXPECT_EQ(lines_.Cell(i, kNumber), QString::number(i));
-        EXPECT_EQ(lines_.Cell(i, kLocale), Text(member.locale));
-        EXPECT_EQ(lines_.Cell(i, kCharacter), row.characterName);
-        EXPECT_EQ(lines_.Cell(i, kBestItemLevel), row.bestItemLevel);
-        EXPECT_EQ(lines_.Cell(i, kEquippedItemLevel), row.equippedItemLevel);
-        EXPECT_EQ(lines_.Cell(i, kArtifactLevel), row.artifactLevel);
-        EXPECT_EQ(lines_.Cell(i, kDescription), DescriptionCell(row)) << "no progress text left";
+        EXPECT_EQ(row.bestItemLevel, Text(member.bestItemLevel)) << member.name;
+        EXPECT_EQ(row.equippedItemLevel, Text(member.equippedItemLevel)) << member.name;
+        EXPECT_EQ(row.artifactLevel, Text(member.artifactLevel)) << member.name;
     }
 }
 
-TEST_F(RefreshEngineTest, ASecondClickSkipsTheRowsNotHandedOut) {
-    sandbox_.SetLatency(5000);
+TEST_F(RefreshEngineTest, ASecondClickLetsThePagesUnderWayEndAndSkipsTheRowsNotHandedOut) {
+    sandbox_.AddFault(
+        {SandboxFaultMatch::PathPart, "/site/", {SandboxFaultKind::Latency, 0, 1500}});
     LoadMembers(0, 25);
     const std::vector<CharacterRow> rows = list_.Rows();
     const LineTexts lines = Lines();
@@ -353,13 +388,42 @@ TEST_F(RefreshEngineTest, ASecondClickSkipsTheRowsNotHandedOut) {
         firstTen.push_back(KeyOf(kMembers[i]));
     }
     EXPECT_EQ(http_.Asked(), firstTen);
-    // The pages under way were given up, so no row was read.
-    EXPECT_EQ(list_.Rows(), rows);
-    EXPECT_EQ(Lines(), lines);
+    EXPECT_EQ(ApiRequests(), 0);
+
+    // The pages under way were read to their end; the web API was not asked for them.
+    const std::array<std::pair<const char*, const char*>, 10> pageItemLevels{{
+        {" 910", " 905"},
+        {" 909", " 908"},
+        {" 913", " 910"},
+        {" 714", " 713"},
+        {" 916", " 916"},
+        {" 912", " 909"},
+        {" 906", " 905"},
+        {" 908", " 908"},
+        {" 910", " 904"},
+        {" 912", " 908"},
+    }};
+    const LineTexts after = Lines();
+    for (size_t i = 0; i < 10; ++i) {
+        const auto [best, equipped] = pageItemLevels[i];
+        const std::vector<QString> shown(after[i].begin(), after[i].begin() + kFirstLink);
+        EXPECT_EQ(shown, Shown(static_cast<int>(i), kMembers[i], best, equipped, "Stop"));
+        const CharacterRow row = *list_.RowAt(static_cast<int>(i));
+        EXPECT_EQ(row.level, Text(kMembers[i].level));
+        EXPECT_EQ(row.equippedItemLevel, Text(equipped));
+        EXPECT_EQ(row.artifactLevel, QStringLiteral("Stop"));
+    }
+    EXPECT_EQ(list_.RowAt(0)->lastUpdated, QStringLiteral("2017-04-14 18:09"));
+    // The rows not handed out are as they were.
+    const std::vector<CharacterRow> rowsAfter = list_.Rows();
+    EXPECT_EQ(std::vector(rowsAfter.begin() + 10, rowsAfter.end()),
+              std::vector(rows.begin() + 10, rows.end()));
+    EXPECT_EQ(LineTexts(after.begin() + 10, after.end()),
+              LineTexts(lines.begin() + 10, lines.end()));
 }
 
 TEST_F(RefreshEngineTest, AnUnknownKoreanCharacterKeepsItsLineAndRow) {
-    CharacterRow unknown = RowOf({"ko_KR", "garona", "가로나", "없는캐릭터", ""});
+    CharacterRow unknown = RowOf({"ko_KR", "garona", "가로나", "없는캐릭터", "", "", "", "", ""});
     unknown.level = QStringLiteral("109");
     unknown.artifactLevel = QStringLiteral("12");
     unknown.specName = QStringLiteral("냉기");
@@ -371,9 +435,7 @@ TEST_F(RefreshEngineTest, AnUnknownKoreanCharacterKeepsItsLineAndRow) {
     EXPECT_EQ(*list_.RowAt(0), unknown);
     EXPECT_EQ(Lines()[0], before[0]);
     EXPECT_EQ(ApiRequests(), 1) << "only the character found is asked for";
-    const CharacterRow next = *list_.RowAt(1);
-    EXPECT_EQ(next.level, QStringLiteral("110"));
-    EXPECT_TRUE(next.equippedItemLevel.contains(u'.'));
+    EXPECT_EQ(Lines(kFirstLink)[1], Shown(1, kMembers[4], "916", "916.94", "67"));
 }
 
 TEST_F(RefreshEngineTest, WithoutAnApiKeyRowsSayKeyAndKoreanRowsStillGetTheirPage) {
@@ -399,10 +461,9 @@ TEST_F(RefreshEngineTest, WithoutAnApiKeyRowsSayKeyAndKoreanRowsStillGetTheirPag
 
     const CharacterRow korean = *list_.RowAt(0);
     EXPECT_EQ(korean.level, QStringLiteral("110"));
-    EXPECT_EQ(korean.equippedItemLevel.trimmed(), QStringLiteral("916")) << "from the page";
+    EXPECT_EQ(korean.equippedItemLevel, QStringLiteral(" 916")) << "from the page";
     EXPECT_EQ(korean.artifactLevel, QStringLiteral("! KEY"));
-    EXPECT_EQ(lines_.Cell(0, kArtifactLevel), QStringLiteral("! KEY"));
-    EXPECT_EQ(lines_.Cell(0, kEquippedItemLevel), korean.equippedItemLevel);
+    EXPECT_EQ(Lines(kFirstLink)[0], Shown(0, kMembers[4], " 916", " 916", "! KEY"));
 }
 
 TEST_F(RefreshEngineTest, AReloadDuringARefreshStaysUntouched) {
