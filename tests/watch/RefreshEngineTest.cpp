@@ -387,7 +387,8 @@ TEST_F(RefreshEngineTest, ASecondClickLetsThePagesUnderWayEndAndSkipsTheRowsNotH
     for (size_t i = 0; i < 10; ++i) {
         firstTen.push_back(KeyOf(kMembers[i]));
     }
-    EXPECT_EQ(http_.Asked(), firstTen);
+    // Ten workers start together, so they ask in any order.
+    EXPECT_THAT(http_.Asked(), testing::UnorderedElementsAreArray(firstTen));
     EXPECT_EQ(ApiRequests(), 0);
 
     // The pages under way were read to their end; the web API was not asked for them.
