@@ -13,7 +13,7 @@
 #include <vector>
 
 // The watch list on disk: DATA/Lumenrook.txt and a time-stamped copy per save, one line
-// "Locale:…  Slug:…  Server:…  Character:…" per watched character, in UTF-8 (files in the
+// "Locale:…  Slug:…  Server:…  Character:…" per watched character, in UTF-8 (lines in the
 // Korean legacy code page are read as well).
 namespace WatchListFile {
 
