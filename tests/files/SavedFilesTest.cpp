@@ -319,9 +319,9 @@ TEST(SavedFiles, ASaveOverAnythingButARegularFileFailsAndTouchesNothing) {
             EXPECT_EQ(after.isFile(), before.isFile());
             EXPECT_EQ(after.isDir(), before.isDir());
             if (c.saved) {
-                EXPECT_EQ(Contents(target), settingsFile
-                                                ? SettingsFile::Encode(WithKey(QStringLiteral("k")))
-                                                : WatchListFile::Encode(list.Rows()));
+                EXPECT_EQ(Contents(target),
+                          settingsFile ? SettingsFile::Encode(WithKey(QStringLiteral("k"))).value()
+                                       : WatchListFile::Encode(list.Rows()));
             }
             // No temporary file left behind.
             for (const QString& name : QDir(data).entryList(QDir::Files | QDir::System)) {
