@@ -8,7 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes = Bytes(data, size);
     const std::optional<std::vector<CharacterRow>> rows = WatchListFile::Decode(bytes);
     if (rows) {
-        WatchListFile::Decode(WatchListFile::Encode(*rows));
+        // Whatever a text holds, each row saved is one line loaded again.
+        const std::optional<std::vector<CharacterRow>> again =
+            WatchListFile::Decode(WatchListFile::Encode(*rows));
+        if (!again || again->size() != rows->size()) {
+            __builtin_trap();
+        }
     }
     return 0;
 }

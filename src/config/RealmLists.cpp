@@ -3,6 +3,7 @@
 #include "model/CharacterRow.h"
 #include "service/JsonRead.h"
 #include "service/JsonText.h"
+#include "service/LineSafeText.h"
 #include "service/ReferenceTables.h"
 
 #include <json/value.h>
@@ -61,8 +62,14 @@ void RealmLists::FileRealmStatus(std::string_view answer) {
         if (entry.realms.size() >= static_cast<size_t>(kMostRealmsPerLocale)) {
             continue;
         }
-        entry.realms.push_back({MemberText(realm, "type"), MemberText(realm, "name"),
-                                MemberText(realm, "slug"), MemberText(realm, "battlegroup"), locale,
+        const QString name = MemberText(realm, "name");
+        const QString slug = MemberText(realm, "slug");
+        // The chosen realm goes into the settings file and into watch list lines.
+        if (!LineSafeText::FitsALine(name) || !LineSafeText::FitsALine(slug)) {
+            continue;
+        }
+        entry.realms.push_back({MemberText(realm, "type"), name, slug,
+                                MemberText(realm, "battlegroup"), locale,
                                 MemberText(realm, "timezone")});
     }
 }

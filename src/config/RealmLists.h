@@ -53,7 +53,8 @@ public:
     void EmptyLocales(const QStringList& localeCodes);
 
     // Files every realm of a realm status answer under the locale its own "locale" member
-    // names, and marks that locale downloaded. Texts are cut to a line's worth. An answer
+    // names, and marks that locale downloaded. Texts are cut to a line's worth; a realm whose
+    // name or slug would not fit one line of a file (see LineSafeText) is left out. An answer
     // that is not JSON, or has no "realms" array, files nothing.
     void FileRealmStatus(std::string_view answer);
 

@@ -11,18 +11,17 @@ namespace {
 // ICU's name for the full code page 949 table; "CP949" and "EUC-KR" map to a smaller one.
 std::atomic<const char*> converterName{"windows-949"};
 
-template <typename Converter>
-std::optional<Converter> MakeConverter() {
-    const char* name = converterName.load();
-    Converter converter(name);
+// Converters are made where they are used and never moved: a moved decoder of this Qt no
+// longer counts the bytes it could not decode.
+bool Usable(const QStringConverter& converter, const char* name) {
     if (!converter.isValid()) {
         qCritical(
             "Lumenrook: this Qt has no \"%s\" converter; files in the Korean code page "
             "are neither read nor written.",
             name);
-        return std::nullopt;
+        return false;
     }
-    return converter;
+    return true;
 }
 
 }  // namespace
@@ -30,19 +29,36 @@ std::optional<Converter> MakeConverter() {
 namespace LegacyCodePage {
 
 std::optional<QString> Decode(const QByteArray& bytes) {
-    std::optional<QStringDecoder> decoder = MakeConverter<QStringDecoder>();
-    if (!decoder) {
+    const char* name = converterName.load();
+    QStringDecoder decoder(name);
+    if (!Usable(decoder, name)) {
         return std::nullopt;
     }
-    return decoder->decode(bytes);
+    return decoder.decode(bytes);
+}
+
+std::optional<QString> DecodeWhole(const QByteArray& bytes) {
+    const char* name = converterName.load();
+    // Stateless: a character cut short at the end counts as an error instead of waiting for
+    // more bytes.
+    QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
+    if (!Usable(decoder, name)) {
+        return std::nullopt;
+    }
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 std::optional<QByteArray> Encode(const QString& text) {
-    std::optional<QStringEncoder> encoder = MakeConverter<QStringEncoder>();
-    if (!encoder) {
+    const char* name = converterName.load();
+    QStringEncoder encoder(name);
+    if (!Usable(encoder, name)) {
         return std::nullopt;
     }
-    return encoder->encode(text);
+    return encoder.encode(text);
 }
 
 void SetConverterName(const char* name) {

@@ -11,6 +11,9 @@
 namespace LegacyCodePage {
 
 std::optional<QString> Decode(const QByteArray& bytes);
+// Like Decode, but empty as well when the bytes are not all whole characters of the code page
+// (a byte that begins none, a character cut short), instead of substituting for them.
+std::optional<QString> DecodeWhole(const QByteArray& bytes);
 // Characters the code page lacks become "?".
 std::optional<QByteArray> Encode(const QString& text);
 

@@ -29,7 +29,14 @@ ReadResult Read(const QString& path, qint64 limit, QByteArray& bytes) {
 }
 
 bool Save(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // The new file is renamed into place, and a link is followed to what it points to: over a
+    // device or a pipe that would put a regular file where the machine needs the other, and a
+    // link to nowhere would create a file wherever it points.
+    const QFileInfo existing(path);
+    if (existing.exists() ? !existing.isFile() : existing.isSymLink()) {
+        return false;
+    }
+    QDir().mkpath(existing.absolutePath());
     QSaveFile file(path);
     // Unbuffered, so that a write the disk refuses fails here and not in a flush that commit
     // would not look at.

@@ -20,7 +20,9 @@ enum class ReadResult {
 ReadResult Read(const QString& path, qint64 limit, QByteArray& bytes);
 
 // Replaces the file with bytes in one step: a crash, a full disk or any failed write leaves
-// the previous file as it was. Creates the folder when needed. False when nothing changed.
+// the previous file as it was. Creates the folder when needed. Only a regular file is replaced
+// (through a link, the file it points to) or one created where nothing is; anything else at the
+// path is left alone. False when nothing changed.
 bool Save(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions);
 
 }  // namespace WholeFile

@@ -50,6 +50,11 @@ void DecodeLine(QStringView line, Settings& settings) {
     }
 }
 
+bool HoldsLineEnd(QStringView value) {
+    // A zero ends the line for any reader that takes the file as C strings.
+    return value.contains(u'\r') || value.contains(u'\n') || value.contains(QChar(u'\0'));
+}
+
 }  // namespace
 
 namespace SettingsFile {
@@ -63,7 +68,13 @@ std::optional<QByteArray> Encode(const Settings& settings) {
     for (const Key& key : kKeys) {
         text += QLatin1StringView(key.name);
         if (key.kind == Kind::Text) {
-            text += settings.*key.text;
+            const QString& value = settings.*key.text;
+            // A value that ended its line would write keys of its own: a realm name from a
+            // server could replace the user's key.
+            if (HoldsLineEnd(value)) {
+                return std::nullopt;
+            }
+            text += value;
         } else {
             text += settings.*key.flag == 1 ? u'1' : u'0';
         }

@@ -27,7 +27,8 @@ enum class LoadResult {
 LoadResult Load(const QString& path, Settings& settings);
 
 // Replaces the file whole (a crash or a full disk leaves the old one), readable by its owner
-// only, creating its folder when needed. False when nothing could be written.
+// only, creating its folder when needed. False when nothing could be written, or Encode gives
+// nothing.
 bool Save(const QString& path, const Settings& settings);
 
 // Loads the program's settings file into the store; when the file exists but cannot be read,
@@ -36,7 +37,8 @@ void LoadRecord(SettingsStore& store);
 // Saves the store to the program's settings file, unless LoadRecord forbade it.
 bool SaveRecord(const SettingsStore& store);
 
-// Empty when the legacy code page is unavailable.
+// Empty when the legacy code page is unavailable, or a text holds a line end or a zero
+// character.
 std::optional<QByteArray> Encode(const Settings& settings);
 bool Decode(const QByteArray& bytes, Settings& settings);
 

@@ -4,6 +4,7 @@
 #include "platform/LegacyCodePage.h"
 #include "platform/ProgramFolder.h"
 #include "platform/WholeFile.h"
+#include "service/LineSafeText.h"
 
 #include <QStringDecoder>
 
@@ -36,9 +37,36 @@ QStringView UpToZero(const QString& text) {
     return zero < 0 ? QStringView(text) : QStringView(text).first(zero);
 }
 
-QByteArrayView UpToZero(const QByteArray& bytes) {
-    const qsizetype zero = bytes.indexOf('\0');
-    return zero < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(zero);
+// A text as it goes into its line: up to its first zero character, each line end a blank and
+// each marker's colon a full-width one, so that the text neither ends its line nor reads back
+// as another field.
+QString LineText(const QString& text) {
+    QString written = UpToZero(text).toString();
+    written.replace(u'\r', u' ');
+    written.replace(u'\n', u' ');
+    for (const QStringView marker : LineSafeText::kListMarkers) {
+        const qsizetype colon = marker.size() - 1;
+        for (qsizetype at = written.indexOf(marker); at >= 0;
+             at = written.indexOf(marker, at + colon)) {
+            written[at + colon] = u'\uFF1A';
+        }
+    }
+    return written;
+}
+
+// The text of one line's bytes, without its line end: UTF-8 where the whole line is well
+// formed, else the legacy code page. Carriage returns and zero bytes, no part of any character
+// in either, are read past. Empty when the line is neither.
+std::optional<QString> DecodeLine(QByteArrayView bytes) {
+    QByteArray line = bytes.toByteArray();
+    line.removeIf([](char byte) { return byte == '\r' || byte == '\0'; });
+    if (QByteArrayView(line).isValidUtf8()) {
+        // A byte-order mark stays, as the line's first character: it stands before "Locale:"
+        // and so is never read into a text.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(line);
+    }
+    return LegacyCodePage::DecodeWhole(line);
 }
 
 // A piece of the line with both ends forgiven: a start before the line counts from its
@@ -50,10 +78,6 @@ QString Piece(QStringView line, qsizetype start, qsizetype count) {
         return {};
     }
     return line.mid(start, std::min(count, line.size() - start)).toString();
-}
-
-bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
 }
 
 }  // namespace
@@ -85,54 +109,17 @@ QByteArray Encode(const std::vector<CharacterRow>& rows) {
         // drop a watched character without a word.
         QString line;
         line += u"Locale:";
-        line += UpToZero(row.locale);
+        line += LineText(row.locale);
         line += u"  Slug:";
-        line += UpToZero(row.realmSlug);
+        line += LineText(row.realmSlug);
         line += u"  Server:";
-        line += UpToZero(row.realmName);
+        line += LineText(row.realmName);
         line += u"  Character:";
-        line += UpToZero(row.characterName);
+        line += LineText(row.characterName);
         line += u"\r\n";
         bytes += line.toUtf8();
     }
     return bytes;
-}
-
-bool LooksLikeUtf8(const QByteArray& bytes) {
-    const QByteArrayView text = UpToZero(bytes);
-    int sequences = 0;
-    qsizetype at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        qsizetype following = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            following = 1;
-        } else if ((lead & 0xF0) == 0xE0) {
-            following = 2;
-        } else if ((lead & 0xF8) == 0xF0) {
-            following = 3;
-        } else {
-            return false;
-        }
-        // The text ends at its zero byte, which is no continuation byte either.
-        if (text.size() - at - 1 < following) {
-            return false;
-        }
-        for (qsizetype i = 1; i <= following; ++i) {
-            if (!IsContinuation(static_cast<unsigned char>(text[at + i]))) {
-                return false;
-            }
-        }
-        at += 1 + following;
-        if (++sequences == 2) {
-            return true;
-        }
-    }
-    return true;
 }
 
 CharacterRow ParseLine(QStringView line) {
@@ -162,33 +149,21 @@ CharacterRow ParseLine(QStringView line) {
 }
 
 std::optional<std::vector<CharacterRow>> Decode(const QByteArray& bytes) {
-    const QByteArray content = UpToZero(bytes).toByteArray();
     // A line feed byte is a line end in UTF-8 and in the legacy code page alike (no character
     // of either holds it), so the rows can be counted before anything is made of them.
-    if (content.count('\n') > kMostRows) {
+    if (bytes.count('\n') > kMostRows) {
         return std::nullopt;
     }
-    QString text;
-    if (LooksLikeUtf8(content)) {
-        // A byte-order mark stays, as the first character of the first line: it stands before
-        // "Locale:" and so is never read into a text.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        text = utf8.decode(content);
-    } else {
-        std::optional<QString> legacy = LegacyCodePage::Decode(content);
-        if (!legacy) {
-            return std::nullopt;
-        }
-        text = std::move(*legacy);
-    }
-    text.remove(u'\r');
-
     std::vector<CharacterRow> rows;
-    const QStringView view(text);
+    const QByteArrayView view(bytes);
     qsizetype start = 0;
     // What follows the last line end is no whole line and is left out.
-    for (qsizetype end = view.indexOf(u'\n'); end >= 0; end = view.indexOf(u'\n', start)) {
-        rows.push_back(ParseLine(view.sliced(start, end - start)));
+    for (qsizetype end = view.indexOf('\n'); end >= 0; end = view.indexOf('\n', start)) {
+        const std::optional<QString> line = DecodeLine(view.sliced(start, end - start));
+        if (!line) {
+            return std::nullopt;
+        }
+        rows.push_back(ParseLine(*line));
         start = end + 1;
     }
     return rows;
@@ -219,7 +194,8 @@ bool LoadWatchList(const QString& path, ListLineModel& lines, CharacterList& lis
         return false;
     }
     const std::optional<std::vector<CharacterRow>> rows = Decode(bytes);
-    if (!rows) {
+    // Bytes without a single line (carriage returns alone, another encoding) are no list.
+    if (!rows || rows->empty()) {
         return false;
     }
     for (const CharacterRow& row : *rows) {

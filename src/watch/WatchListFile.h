@@ -13,7 +13,7 @@
 #include <vector>
 
 // The watch list on disk: DATA/Lumenrook.txt and a time-stamped copy per save, one line
-// "Locale:…  Slug:…  Server:…  Character:…" per watched character, in UTF-8 (files in the
+// "Locale:…  Slug:…  Server:…  Character:…" per watched character, in UTF-8 (lines in the
 // Korean legacy code page are read as well).
 namespace WatchListFile {
 
@@ -35,22 +35,21 @@ QString TestFilePath();
 QString CopyFilePath(const QDateTime& moment);
 
 // The file's bytes for the rows: UTF-8 without a byte-order mark, one line ended by "\r\n"
-// per row, the texts as they are.
+// per row. Each text ends at its first zero character; its line ends are written as blanks
+// and the colons of the line's markers in it as full-width colons, so that no text can end
+// its line or be read back as another field.
 QByteArray Encode(const std::vector<CharacterRow>& rows);
-
-// Whether the bytes up to the first zero byte pass for UTF-8: every multi-byte sequence up to
-// the second one well formed. Plain ASCII passes.
-bool LooksLikeUtf8(const QByteArray& bytes);
 
 // The row of one line (without its line end), read by its markers; a missing marker leaves
 // its neighbours to be read from where it would have been. The row's numbers are those of a
 // new row: no kills known (-1), no keystone clears (0).
 CharacterRow ParseLine(QStringView line);
 
-// The rows of a file's bytes: up to the first zero byte, UTF-8 when it passes for it, else the
-// Korean legacy code page; one row per line ended by "\n", a last line without one ignored.
-// Empty when the bytes hold more than kMostRows lines, or are not UTF-8 and this Qt lacks the
-// legacy code page.
+// The rows of a file's bytes: one row per line ended by "\n", a last line without one ignored.
+// Each line is UTF-8 when it is well formed throughout, else the Korean legacy code page;
+// carriage returns and zero bytes are read past. Empty when the bytes hold more than kMostRows
+// lines, or a line that is neither UTF-8 nor the legacy code page (or that code page is
+// missing from this Qt): read garbled, it would be saved so.
 std::optional<std::vector<CharacterRow>> Decode(const QByteArray& bytes);
 
 // User interface thread. Writes the list to a new time-stamped copy and to the list file,
@@ -61,8 +60,8 @@ bool SaveWatchList(const CharacterList& list, const QDateTime& moment);
 
 // User interface thread. Empties the watch list (lines and rows), then fills it from the file
 // (the list file when the path is empty) and numbers its lines. False, with the list left
-// empty, when the file is missing, unreadable, empty, beyond kLongestFile or kMostRows, or in
-// a code page this Qt cannot read.
+// empty, when the file is missing, unreadable, empty, beyond kLongestFile or kMostRows, holds
+// no line at all, or a line Decode cannot read.
 bool LoadWatchList(const QString& path, ListLineModel& lines, CharacterList& list);
 
 }  // namespace WatchListFile

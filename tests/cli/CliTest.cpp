@@ -298,6 +298,10 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
     ASSERT_TRUE(tooLong.open(QIODevice::WriteOnly));
     ASSERT_TRUE(tooLong.write(QByteArray(WatchListFile::kMostRows + 1, '\n')) > 0);
     tooLong.close();
+    QFile noLine(DataPath("cr.txt"));
+    ASSERT_TRUE(noLine.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(noLine.write("Locale:ko_KR  Slug:a  Server:A  Character:b\r") > 0);
+    noLine.close();
     Sandbox stopped;
     ASSERT_GT(stopped.Start(0), 0) << stopped.Error();
     stopped.Stop();
@@ -315,6 +319,11 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
          {"refresh", "%1/DATA/long.txt"},
          3,
          "lumenrook-cli: cannot read a watch list from %1/DATA/long.txt (unreadable, empty, too "
+         "long or in an unknown encoding)\n"},
+        {"no line in the list file",
+         {"refresh", "%1/DATA/cr.txt"},
+         3,
+         "lumenrook-cli: cannot read a watch list from %1/DATA/cr.txt (unreadable, empty, too "
          "long or in an unknown encoding)\n"},
         {"unknown option",
          {"--colour", "search", "x"},

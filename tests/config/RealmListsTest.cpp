@@ -151,6 +151,31 @@ TEST(RealmLists, TextsAreCutAndListsBounded) {
     EXPECT_THAT(lists.RealmNames(u"en_GB"), ElementsAre("last"));
 }
 
+// A realm whose name or slug would add a line to the settings file, or read back as another
+// field of a watch list line, is not filed; the others are.
+TEST(RealmLists, RealmsWhoseTextsWouldBreakALineAreNotFiled) {
+    const std::vector<std::string> texts{
+        R"(Evil\r\nAPIKEY=attacker-key\r\nLOAD_LIST2=1)",
+        R"(Evil\nx)",
+        R"(Evil\rx)",
+        R"(Evil\u0000x)",
+        "Evil  Character:x",
+        "Locale:x",
+        "Slug:x",
+        "Server:x",
+    };
+    std::vector<std::string> realms{RealmJson("가로나", "garona", "ko_KR")};
+    for (const std::string& text : texts) {
+        realms.push_back(RealmJson(text, "evil", "ko_KR"));
+        realms.push_back(RealmJson("Evil", text, "ko_KR"));
+    }
+    realms.push_back(RealmJson("굴단", "gul-dan", "ko_KR"));
+    RealmLists lists;
+    lists.FileRealmStatus(Answer(realms));
+    EXPECT_THAT(lists.RealmNames(u"ko_KR"), ElementsAre("가로나", "굴단"));
+    EXPECT_EQ(lists.EntryOf(u"ko_KR").realms.at(1).slug, "gul-dan");
+}
+
 TEST(RealmLists, CopyControlsToRecord) {
     RealmLists::Entry downloaded;
     downloaded.downloaded = true;

@@ -14,6 +14,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
@@ -245,6 +246,92 @@ TEST(SavedFiles, ADataFolderThatIsAFileFailsEverySaveAndLoadAndIsLeftAlone) {
     Settings loaded;
     EXPECT_EQ(SettingsFile::Load(SettingsFile::DefaultPath(), loaded), LoadResult::Missing);
     EXPECT_EQ(Contents(DataFolder(home)), "not a folder");
+}
+
+// A save replaces only a regular file, or puts one where there was nothing; over a named pipe,
+// a link to one, a link to nowhere or a link to a folder it fails and leaves the path as it
+// was. A link to a regular file is saved through, the link kept. (Links to devices are left
+// out: a test run as root must not risk replacing one.)
+TEST(SavedFiles, ASaveOverAnythingButARegularFileFailsAndTouchesNothing) {
+    struct Case {
+        const char* name;
+        // Puts something at the path; returns the path of what a link points to, if any.
+        std::function<QString(const QString& path, const QString& data)> make;
+        bool saved;
+    };
+    const auto pipeAt = [](const QString& path) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    const std::vector<Case> cases{
+        {"a named pipe",
+         [pipeAt](const QString& path, const QString&) { return pipeAt(path) ? path : QString(); },
+         false},
+        {"a link to a named pipe",
+         [pipeAt](const QString& path, const QString& data) {
+             const QString pipe = data + QStringLiteral("/pipe");
+             return pipeAt(pipe) && QFile::link(pipe, path) ? pipe : QString();
+         },
+         false},
+        {"a link to nowhere",
+         [](const QString& path, const QString& data) {
+             const QString nowhere = data + QStringLiteral("/nowhere");
+             return QFile::link(nowhere, path) ? nowhere : QString();
+         },
+         false},
+        {"a link to a folder",
+         [](const QString& path, const QString& data) {
+             const QString folder = data + QStringLiteral("/folder");
+             return QDir().mkpath(folder) && QFile::link(folder, path) ? folder : QString();
+         },
+         false},
+        {"a link to a regular file",
+         [](const QString& path, const QString& data) {
+             const QString file = data + QStringLiteral("/file");
+             QFile target(file);
+             return target.open(QIODevice::WriteOnly) && target.write("old") == 3 &&
+                            QFile::link(file, path)
+                        ? file
+                        : QString();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const bool settingsFile : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (settingsFile ? ", settings" : ", watch list"));
+            TempHome home;
+            const QString data = DataFolder(home);
+            ASSERT_TRUE(QDir().mkpath(data));
+            const QString path =
+                settingsFile ? SettingsFile::DefaultPath() : WatchListFile::ListFilePath();
+            const QString target = c.make(path, data);
+            ASSERT_FALSE(target.isEmpty());
+            const QFileInfo before(target);
+            const bool wasLink = QFileInfo(path).isSymLink();
+
+            CharacterList list;
+            Fill(list, Characters(3, QStringLiteral("새")));
+            const bool saved = settingsFile ? SettingsFile::Save(path, WithKey(QStringLiteral("k")))
+                                            : WatchListFile::SaveWatchList(list, Moment(7));
+            EXPECT_EQ(saved, c.saved);
+            EXPECT_EQ(QFileInfo(path).isSymLink(), wasLink);
+            const QFileInfo after(target);
+            EXPECT_EQ(after.exists(), before.exists());
+            EXPECT_EQ(after.isFile(), before.isFile());
+            EXPECT_EQ(after.isDir(), before.isDir());
+            if (c.saved) {
+                EXPECT_EQ(Contents(target),
+                          settingsFile ? SettingsFile::Encode(WithKey(QStringLiteral("k"))).value()
+                                       : WatchListFile::Encode(list.Rows()));
+            }
+            // No temporary file left behind.
+            for (const QString& name : QDir(data).entryList(QDir::Files | QDir::System)) {
+                EXPECT_TRUE(name == QFileInfo(path).fileName() || name.startsWith(u"Lumenrook_") ||
+                            QFileInfo(data + u'/' + name).absoluteFilePath() ==
+                                QFileInfo(target).absoluteFilePath())
+                    << name.toStdString();
+            }
+        }
+    }
 }
 
 // A save that dies at its first byte, halfway or at its last byte of either file (the size

@@ -253,6 +253,30 @@ TEST(SettingsFile, AFileThatCannotBeReadIsNeverSavedOver) {
     }
 }
 
+// A text that would add a line (a realm name from a server that ends a line and goes on with
+// "APIKEY=…") is never written: the save fails and the file keeps what it held.
+TEST(SettingsFile, ATextThatWouldAddALineIsNeverWritten) {
+    const std::vector<QString> texts{
+        QStringLiteral("Evil\r\nAPIKEY=attacker-key\r\nLOAD_LIST2=1"),
+        QStringLiteral("Evil\nAPIKEY=attacker-key"),
+        QStringLiteral("Evil\rAPIKEY=attacker-key"),
+        QStringLiteral("Evil") + QChar(u'\0') + QStringLiteral("APIKEY=attacker-key"),
+    };
+    for (QString Settings::*field : {&Settings::apiKey, &Settings::region, &Settings::locale,
+                                     &Settings::realm, &Settings::slug}) {
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            TempHome home;
+            const QByteArray old = SaveOldKey();
+            Settings evil;
+            evil.*field = text;
+            EXPECT_FALSE(SettingsFile::Encode(evil));
+            EXPECT_FALSE(SettingsFile::Save(SettingsFile::DefaultPath(), evil));
+            EXPECT_EQ(Contents(SettingsFile::DefaultPath()), old);
+        }
+    }
+}
+
 TEST(SettingsFile, AMissingFileIsCreatedByTheFirstSave) {
     TempHome home;
     SettingsStore store;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <gmock/gmock.h>
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -123,8 +125,8 @@ TEST(WatchListFile, EncodesOneCrLfLinePerRowInUtf8WithoutAMark) {
     EXPECT_EQ(Encode({}), QByteArray());
 }
 
-// The file's texts are written as they are; only a zero character ends a text, as it would
-// end the whole file when read again.
+// The file's texts are written as they are; only a zero character ends a text, as a C
+// format's "%s" would.
 TEST(WatchListFile, AZeroCharacterEndsItsTextOnly) {
     CharacterRow odd = Watched("ko_KR", "아즈샤라", "아즈샤라", "");
     odd.characterName = QStringLiteral("가") + QChar(u'\0') + QStringLiteral("나");
@@ -274,35 +276,47 @@ TEST(WatchListFile, SavesAcrossMidnightMakeCopiesOfTwoDays) {
                            QStringLiteral("Lumenrook_2017-03-07_000000.000.txt")}));
 }
 
-TEST(WatchListFile, UnmarkedUtf8Test) {
+// Each line is read in its own encoding: UTF-8 where the whole line is well formed, else the
+// legacy code page, so that a list whose lines were written by different programs keeps every
+// name.
+TEST(WatchListFile, EachLineIsReadInItsOwnEncoding) {
     struct Case {
-        QByteArray bytes;
-        bool utf8;
+        QByteArray name;
+        const char* read;
         const char* why;
     };
     const std::vector<Case> cases{
-        {"", true, "nothing"},
-        {"Locale:ko_KR  Character:abc\r\n", true, "ASCII"},
-        {"\xEA\xB0\x80\xEB\x82\x98", true, "two Korean characters"},
-        {"\xC3\xA9\xEA\xB0\x80\xF0\x9F\x98\x80", true, "two, three and four byte sequences"},
-        {"\xEA\xB0\x80\xEB\x82\x98\xFF\xFF\x80", true, "nothing after the second sequence counts"},
-        {"\xEA\xB0\x80\xFF", false, "a bad byte after one sequence"},
-        {"\xEA\xB0\x80\x80", false, "a continuation byte as a first byte"},
-        {"\x80", false, "a lone continuation byte"},
-        {"\xF8\x80\x80\x80\x80", false, "a five-byte lead"},
-        {"\xFF", false, "0xFF"},
-        {"\xEA\x41\x80", false, "a sequence broken by ASCII"},
-        {"\xEA\xB0", false, "a sequence cut by the end"},
-        {QByteArray("\xEA\xB0\x00\x80", 4), false, "a sequence cut by the zero byte"},
-        {QByteArray("abc\x00\xFF\xFF", 6), true, "nothing after the zero byte counts"},
-        {"\xEF\xBB\xBF"
-         "Locale:ko_KR\r\n",
-         true, "a byte-order mark is one sequence"},
-        {Cp949("똠방각하"), false, "the legacy code page"},
+        {"Stormblade", "Stormblade", "ASCII"},
+        {"\xEA\xB0\x80\xEB\x82\x98", "가나", "Korean in UTF-8"},
+        {"\xC3\xA9\xEA\xB0\x80\xF0\x9F\x98\x80", "é가😀", "two, three and four byte sequences"},
+        {Cp949("똠방각하"), "똠방각하", "the legacy code page"},
+        {Cp949("율율"), "율율", "legacy characters that begin like UTF-8 sequences"},
     };
+    QByteArray file;
     for (const Case& c : cases) {
-        EXPECT_EQ(LooksLikeUtf8(c.bytes), c.utf8) << c.why;
+        file += "Locale:ko_KR  Slug:a  Server:A  Character:" + c.name + "\r\n";
     }
+    const auto rows = Decode(file);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ((*rows)[i].characterName, QString::fromUtf8(cases[i].read)) << cases[i].why;
+    }
+}
+
+// Lines written in UTF-8 and in the legacy code page, in one file: every name survives a load
+// and the save after it, which writes them all in UTF-8.
+TEST(WatchListFile, AListMixingUtf8AndLegacyLinesKeepsEveryNameThroughASave) {
+    TempHome home;
+    const std::vector<CharacterRow> rows = KoreanRows();
+    Write(ListFilePath(), Encode({rows[0]}) + Cp949(Encode({rows[1]}).constData()) +
+                              Encode({rows[2]}) + Cp949(Encode({rows[3]}).constData()));
+    WatchList watch;
+    ASSERT_TRUE(watch.Load());
+    EXPECT_EQ(watch.list.Rows(), rows);
+
+    ASSERT_TRUE(SaveWatchList(watch.list, Utc(2017, 3, 6, 2, 20, 2, 123)));
+    EXPECT_EQ(Contents(ListFilePath()), Encode(rows));
 }
 
 TEST(WatchListFile, LinesAreReadByTheirMarkers) {
@@ -354,6 +368,48 @@ TEST(WatchListFile, LinesEndAtLineFeedsWithOrWithoutCarriageReturns) {
                          Watched("ko_KR", "", "", ""), Watched("ko_KR", "c", "C", "three")}));
 }
 
+// Texts from elsewhere (a realm name in the settings file, a typed name) may hold what would
+// break a line: each line end becomes a blank and each marker's colon a full-width one, so
+// that every row reads back as one row with its own name.
+TEST(WatchListFile, LineEndsAndMarkersInTextsCannotBreakTheirLine) {
+    struct Case {
+        CharacterRow row;
+        CharacterRow read;
+    };
+    const std::vector<Case> cases{
+        {Watched("ko_KR", "x", "X  Character:Y", "가나다"),
+         Watched("ko_KR", "x", "X  Character：Y", "가나다")},
+        {Watched("ko_KR", "x", "Evil\r\nLocale:en_US  Slug:s  Server:S  Character:Injected",
+                 "가나다"),
+         Watched("ko_KR", "x", "Evil  Locale：en_US  Slug：s  Server：S  Character：Injected",
+                 "가나다")},
+        {Watched("ko_KR", "x  Server:y", "X", "가나다"),
+         Watched("ko_KR", "x  Server：y", "X", "가나다")},
+        {Watched("ko_KRSlug:  Slug:z", "x", "X", "가나다"),
+         Watched("ko_KRSlug：  Slug：z", "x", "X", "가나다")},
+        {Watched("ko_KR", "x", "X", "가\n나\r다"), Watched("ko_KR", "x", "X", "가 나 다")},
+        {Watched("ko_KR", "x", "X", "Character:가"), Watched("ko_KR", "x", "X", "Character：가")},
+    };
+    std::vector<CharacterRow> rows;
+    std::vector<CharacterRow> read;
+    for (const Case& c : cases) {
+        rows.push_back(c.row);
+        read.push_back(c.read);
+    }
+    TempHome home;
+    CharacterList list;
+    Fill(list, rows);
+    ASSERT_TRUE(SaveWatchList(list, Utc(2017, 3, 6, 2, 20, 2, 123)));
+    WatchList watch;
+    ASSERT_TRUE(watch.Load());
+    EXPECT_EQ(watch.list.Rows(), read);
+
+    // What was read once reads the same again.
+    ASSERT_TRUE(SaveWatchList(watch.list, Utc(2017, 3, 6, 2, 20, 2, 124)));
+    ASSERT_TRUE(watch.Load());
+    EXPECT_EQ(watch.list.Rows(), read);
+}
+
 TEST(WatchListFile, AnEmptyLineLoadsAsAKoreanRowWithoutTexts) {
     TempHome home;
     Write(ListFilePath(), "\r\n");
@@ -372,18 +428,21 @@ TEST(WatchListFile, ALastLineWithoutALineEndIsNotLoaded) {
     EXPECT_EQ(watch.lines.LineCount(), 4);
 }
 
-TEST(WatchListFile, TheTextEndsAtItsFirstZeroByte) {
-    const QByteArray lines = Encode(KoreanRows());
-    const auto rows = Decode(Encode({KoreanRows()[0]}) + QByteArray(1, '\0') + lines);
-    ASSERT_TRUE(rows);
-    EXPECT_EQ(*rows, std::vector<CharacterRow>{KoreanRows()[0]});
-
-    // A file that begins with it was read, and holds no line.
+// A zero byte is no character of any name: it is read past like a stray carriage return, so
+// that the lines after it are neither lost on loading nor dropped by the next save.
+TEST(WatchListFile, AZeroByteIsReadPastAndTheNextSaveKeepsEveryLine) {
     TempHome home;
-    Write(ListFilePath(), QByteArray(1, '\0') + lines);
+    QByteArray bytes = Encode(KoreanRows());
+    bytes.insert(bytes.indexOf("Character:", bytes.indexOf('\n')) + 10, '\0');
+    bytes.insert(bytes.lastIndexOf('\n') + 1, QByteArray(3, '\0'));
+    Write(ListFilePath(), bytes);
     WatchList watch;
-    EXPECT_TRUE(watch.Load());
-    EXPECT_EQ(watch.list.Count(), 0);
+    ASSERT_TRUE(watch.Load());
+    EXPECT_EQ(watch.list.Rows(), KoreanRows());
+    EXPECT_EQ(watch.lines.LineCount(), 4);
+
+    ASSERT_TRUE(SaveWatchList(watch.list, Utc(2017, 3, 6, 2, 20, 2, 123)));
+    EXPECT_EQ(Contents(ListFilePath()), Encode(KoreanRows()));
 }
 
 TEST(WatchListFile, ALegacyCodePageFileLoadsLikeItsUtf8Form) {
@@ -393,7 +452,6 @@ TEST(WatchListFile, ALegacyCodePageFileLoadsLikeItsUtf8Form) {
     const QString text = QString::fromUtf8(Encode(rows));
     const QByteArray legacy = LegacyCodePage::Encode(text).value();
     ASSERT_TRUE(legacy.contains("\x8C\x63")) << "똠 in code page 949";
-    ASSERT_FALSE(LooksLikeUtf8(legacy));
 
     const QString legacyPath = home.FilePath("DATA/legacy.txt");
     const QString utf8Path = home.FilePath("DATA/utf8.txt");
@@ -526,7 +584,7 @@ TEST(WatchListFile, AFileOfMoreLinesThanTheMostFailsAndLeavesTheListEmpty) {
     EXPECT_EQ(watch.lines.LineCount(), 0);
 }
 
-TEST(WatchListFile, AMissingEmptyOrUnreadableFileFailsAndLeavesTheListEmpty) {
+TEST(WatchListFile, AMissingEmptyUnreadableOrUnusableFileFailsAndLeavesTheListEmpty) {
     struct Case {
         const char* name;
         std::function<void(const QString&)> make;
@@ -539,6 +597,39 @@ TEST(WatchListFile, AMissingEmptyOrUnreadableFileFailsAndLeavesTheListEmpty) {
          [](const QString& path) {
              QDir().mkpath(QFileInfo(path).absolutePath());
              QFile::link(QStringLiteral("/dev/zero"), path);
+         }},
+        // Files that hold bytes but no line that can be read.
+        {"only carriage returns as line ends",
+         [](const QString& path) { Write(path, Encode(KoreanRows()).replace("\r\n", "\r")); }},
+        {"a zero byte", [](const QString& path) { Write(path, QByteArray(1, '\0')); }},
+        {"a byte-order mark", [](const QString& path) { Write(path, "\xEF\xBB\xBF"); }},
+        {"UTF-16, little-endian",
+         [](const QString& path) {
+             QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+             Write(path, utf16.encode(QString::fromUtf8(Encode(KoreanRows()))));
+         }},
+        {"UTF-16, big-endian",
+         [](const QString& path) {
+             QStringEncoder utf16(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+             Write(path, utf16.encode(QString::fromUtf8(Encode(KoreanRows()))));
+         }},
+        {"random bytes",
+         [](const QString& path) {
+             std::mt19937 random(18);
+             QByteArray bytes(4096, '\0');
+             for (char& byte : bytes) {
+                 byte = static_cast<char>(random());
+             }
+             Write(path, bytes);
+         }},
+        // Read garbled, its name would be saved so over the file.
+        {"a line in neither encoding",
+         [](const QString& path) {
+             Write(path, Encode(KoreanRows()) + "Locale:ko_KR  Character:\x81\x20\r\n");
+         }},
+        {"a line cut inside a legacy character",
+         [](const QString& path) {
+             Write(path, Cp949("Locale:ko_KR  Character:똠") + "\xC9\r\n" + Encode(KoreanRows()));
          }},
     };
     for (const Case& c : cases) {
