@@ -40,8 +40,16 @@ void DecodeLine(QStringView line, Settings& settings) {
         if (at < 0) {
             continue;
         }
-        const QStringView value = line.mid(at + name.size());
+        QStringView value = line.mid(at + name.size());
         if (key.kind == Kind::Text) {
+            // A lone CR or a zero, put there by hand, ends the value: kept, it could never be
+            // written back, and every later save would fail.
+            for (qsizetype i = 0; i < value.size(); ++i) {
+                if (value[i] == u'\r' || value[i] == QChar(u'\0')) {
+                    value.truncate(i);
+                    break;
+                }
+            }
             settings.*key.text = value.toString();
         } else {
             settings.*key.flag = LeadingInt32(value);

@@ -277,6 +277,16 @@ TEST(SettingsFile, ATextThatWouldAddALineIsNeverWritten) {
     }
 }
 
+TEST(SettingsFile, AStrayCrOrZeroInAValueEndsItSoTheNextSaveStillWorks) {
+    QByteArray bytes("REALM=Azshara\rxyz\r\nAPIKEY=key");
+    bytes.append('\0');
+    bytes.append("tail\r\n");
+    const Settings settings = Loaded(bytes);
+    EXPECT_EQ(settings.realm, QStringLiteral("Azshara"));
+    EXPECT_EQ(settings.apiKey, QStringLiteral("key"));
+    EXPECT_TRUE(SettingsFile::Encode(settings));
+}
+
 TEST(SettingsFile, AMissingFileIsCreatedByTheFirstSave) {
     TempHome home;
     SettingsStore store;
