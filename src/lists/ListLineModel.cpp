@@ -1,5 +1,7 @@
 #include "lists/ListLineModel.h"
 
+#include "platform/ShownText.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -117,7 +119,7 @@ QVariant ListLineModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return Cell(index.row(), index.column());
+            return ShownText(Cell(index.row(), index.column()));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 ListColumns::kColumns[static_cast<size_t>(index.column())].alignment);
