@@ -15,8 +15,11 @@
 #include "service/ReferenceTables.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceRequest.h"
+#include "settings/SettingsFile.h"
+#include "watch/WatchListFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -46,6 +49,8 @@ constexpr int kStartups = 5;
 constexpr double kSearchRatio = 1.05;
 constexpr double kFrameMs = 16;
 constexpr double kStartupMs = 150;
+constexpr int kLargeListRuns = 3;
+constexpr double kLargeListMs = 1000;
 constexpr double kRefreshPeakMb = 100;
 constexpr double kGrowthKb = 512;
 
@@ -246,11 +251,13 @@ double CurlTime(const std::vector<std::vector<QString>>& lists, int parallel) {
     return total;
 }
 
-// Runs a program of the build beside this one and collects its figures.
+// Runs a program of the build beside this one and collects its figures. Its data folder is
+// the one given, or an empty one of its own.
 Figures RunChild(const QString& program, const QStringList& arguments,
-                 QProcessEnvironment environment) {
+                 QProcessEnvironment environment, const QString& dataFolder = {}) {
     QTemporaryDir home;
-    environment.insert(QStringLiteral("LUMENROOK_HOME"), home.path());
+    environment.insert(QStringLiteral("LUMENROOK_HOME"),
+                       dataFolder.isEmpty() ? home.path() : dataFolder);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -294,11 +301,12 @@ Figures RunScenarioChild(const QStringList& arguments, const QProcessEnvironment
 }
 
 // The median start-up to the first paint, in processes of their own.
-double Startup(const QProcessEnvironment& environment, const QStringList& arguments) {
+double Startup(const QProcessEnvironment& environment, const QStringList& arguments,
+               const QString& dataFolder = {}) {
     std::vector<double> painted;
     for (int i = 0; i < kStartups; ++i) {
         const std::vector<double> run =
-            Get(RunChild(QStringLiteral("lumenrook_startup"), arguments, environment),
+            Get(RunChild(QStringLiteral("lumenrook_startup"), arguments, environment, dataFolder),
                 "startup.painted_ms");
         painted.insert(painted.end(), run.begin(), run.end());
     }
@@ -408,6 +416,26 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
     table.Ratio("start-up to main window painted (median of 5)", program, "empty Qt dialog",
                 Startup(environment, {QStringLiteral("--bare")}), 0);
     table.Bound("start-up to main window painted (median of 5)", program, "ms", kStartupMs);
+
+    // The longest list a file may hold, loaded at start-up as the settings ask.
+    QTemporaryDir largeHome;
+    QDir(largeHome.path()).mkpath(QStringLiteral("DATA"));
+    Settings settings = BenchSettings();
+    settings.loadList2 = 1;
+    QFile list(largeHome.filePath(QStringLiteral("DATA/Lumenrook.txt")));
+    if (SettingsFile::Save(largeHome.filePath(QStringLiteral("DATA/Lumenrook.ini")), settings) &&
+        list.open(QIODevice::WriteOnly) &&
+        list.write(WatchListFile::Encode(BenchPlan::LargeListRows())) > 0) {
+        list.close();
+        table.Bound("start-up with a 50000-row watch list (median of 5)",
+                    Startup(environment, {}, largeHome.path()), "ms", kLargeListMs);
+    }
+    const Figures large = RunScenarioChild(
+        {QStringLiteral("largelist"), QString::number(kLargeListRuns)}, environment);
+    table.Bound("50000-row watch list, load button to painted (median of 3)",
+                Median(Get(large, "largelist.load_ms")), "ms", kLargeListMs);
+    table.Bound("50000-row watch list, Ctrl+A then Delete to painted (median of 3)",
+                Median(Get(large, "largelist.delete_ms")), "ms", kLargeListMs);
 
     const Figures repeat = RunScenarioChild(
         {QStringLiteral("repeat"), QString::number(kRepeatedSearches)}, environment);

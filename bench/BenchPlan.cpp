@@ -61,6 +61,16 @@ std::vector<CharacterRow> WatchRows() {
     return rows;
 }
 
+std::vector<CharacterRow> LargeListRows() {
+    const std::vector<CharacterRow> watched = WatchRows();
+    std::vector<CharacterRow> rows;
+    rows.reserve(kLargeListRows);
+    for (int i = 0; i < kLargeListRows; ++i) {
+        rows.push_back(watched[static_cast<size_t>(i) % watched.size()]);
+    }
+    return rows;
+}
+
 void Configure(Settings& settings) {
     settings.apiKey = QStringLiteral("bench");
     settings.onlyMaxLevel = 0;

@@ -18,11 +18,18 @@ inline constexpr int kWatchRows = 100;
 // One row in ten is of another region: those ask the web API only.
 inline constexpr int kOtherRegionEvery = 10;
 
+// As many rows as a watch list file may hold: the load, the start-up and the removal of a
+// list this long must not freeze the window.
+inline constexpr int kLargeListRows = 50000;
+
 // The character whose detail window is opened.
 CharacterRow DetailRow();
 
 // The watch list of the refresh run, in list order.
 std::vector<CharacterRow> WatchRows();
+
+// The watch list rows over and over, kLargeListRows of them.
+std::vector<CharacterRow> LargeListRows();
 
 // The settings of every run: web API completion on, every level listed.
 void Configure(Settings& settings);

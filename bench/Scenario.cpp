@@ -10,11 +10,14 @@
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "service/ServiceAddresses.h"
+#include "watch/WatchListFile.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -39,10 +42,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using MainWindowTemplate::kFindButton;
+using MainWindowTemplate::kLoadRecentButton;
 using MainWindowTemplate::kNameEdit;
 using MainWindowTemplate::kProgressBar;
 using MainWindowTemplate::kRefreshButton;
 using MainWindowTemplate::kSearchList;
+using MainWindowTemplate::kWatchList;
 
 constexpr std::chrono::milliseconds kGiveUp{30000};
 
@@ -236,6 +241,37 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // The longest list a file may hold, loaded by the button beside the list, then every line
+    // selected and deleted: each a stall of the user interface thread from the input to the
+    // paint after it.
+    void LargeList(int run) {
+        QDir().mkpath(QFileInfo(WatchListFile::ListFilePath()).path());
+        QFile file(WatchListFile::ListFilePath());
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(WatchListFile::Encode(BenchPlan::LargeListRows())) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+            return;
+        }
+        file.close();
+        Begin();
+        QTest::mouseClick(dialog_.Control(kLoadRecentButton), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const double loaded = Ms(Clock::now() - begin_);
+        if (dialog_.WatchList().Count() == BenchPlan::kLargeListRows) {
+            Print("largelist.load_ms", run, loaded);
+        }
+        QWidget* view = dialog_.Control(kWatchList);
+        view->setFocus();
+        Begin();
+        QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCoreApplication::processEvents();
+        const double deleted = Ms(Clock::now() - begin_);
+        if (dialog_.WatchList().Count() == 0 && dialog_.WatchLines().LineCount() == 0) {
+            Print("largelist.delete_ms", run, deleted);
+        }
+    }
+
     // Searches in a row; the heap in use after each.
     void Repeat(int run) {
         Search(run);
@@ -326,6 +362,8 @@ int RunScenario(int argc, char** argv) {
                 window.Refresh(run);
             } else if (what == "detail") {
                 window.Detail(run);
+            } else if (what == "largelist") {
+                window.LargeList(run);
             } else if (what == "repeat") {
                 window.Repeat(run);
             } else {

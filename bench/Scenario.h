@@ -7,5 +7,7 @@
 //   search N     N searches as the user types them, Return in the name box
 //   refresh      one refresh of the watch list of BenchPlan
 //   detail N     N detail windows, each opened by a right click
+//   largelist N  N loads of a watch list file of BenchPlan::kLargeListRows rows, each followed
+//                by Ctrl+A and Delete in the list
 //   repeat N     N searches in a row, the heap in use after each
 int RunScenario(int argc, char** argv);

@@ -42,6 +42,7 @@ Exit status:
      encoding.
   4  The service is unreachable: requests were sent and not one got an answer (an
      answer with any HTTP status, an error status too, counts as reached).
+  5  Standard output could not be written in full (a full disk, say).
   Each failure prints one line on standard error.
 
 Environment:

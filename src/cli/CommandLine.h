@@ -13,6 +13,7 @@ inline constexpr int kDone = 0;
 inline constexpr int kUsage = 2;
 inline constexpr int kListFile = 3;
 inline constexpr int kUnreachable = 4;
+inline constexpr int kOutput = 5;
 }  // namespace ExitStatus
 
 struct CommandLine {

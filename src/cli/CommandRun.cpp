@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -102,7 +104,17 @@ int RunCommand(const CommandLine& line) {
     const ListText::Links links = line.command == CommandLine::Command::Search
                                       ? ListText::Links::Search
                                       : ListText::Links::Watch;
-    const QByteArray text = ListText::Document(lines, links, line.format).toUtf8();
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    return ExitStatus::kDone;
+    return WriteOutput(ListText::Document(lines, links, line.format).toUtf8());
+}
+
+int WriteOutput(const QByteArray& bytes) {
+    const size_t size = static_cast<size_t>(bytes.size());
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size, stdout) == size && std::fflush(stdout) == 0) {
+        return ExitStatus::kDone;
+    }
+    const int error = errno;
+    return Fail(ExitStatus::kOutput,
+                QStringLiteral("cannot write to standard output: %1")
+                    .arg(QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO))));
 }

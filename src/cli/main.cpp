@@ -19,8 +19,7 @@ int main(int argc, char** argv) {
     }
     const CommandLine& line = std::get<CommandLine>(parsed);
     if (line.command == CommandLine::Command::Help) {
-        std::fputs(HelpText(ProgramFolder()).toUtf8().constData(), stdout);
-        return ExitStatus::kDone;
+        return WriteOutput(HelpText(ProgramFolder()).toUtf8());
     }
     return RunCommand(line);
 }

@@ -5,13 +5,17 @@
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
+#include "platform/ShownText.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 
@@ -28,6 +32,12 @@ constexpr int kTalentId = 1100;
 constexpr int kRaidBoxId = 1101;
 constexpr int kRaidRowId = 1102;
 constexpr int kKeystoneId = 1103;
+constexpr int kOkId = 1;
+
+// The most pixels a side of a picture may declare. A character's picture is a few hundred a
+// side; a decoder may build the whole picture before scaling it down, and a few kilobytes can
+// declare thousands.
+constexpr int kLongestPictureSide = 4096;
 
 enum class Kind { Button, Label, Picture, Progress, Combo };
 
@@ -40,7 +50,7 @@ struct TemplateControl {
 };
 
 const std::array<TemplateControl, 11> kControls{{
-    {1, Kind::Button, DialogTexts::kOk, 381, 452, 145, 16, false},
+    {kOkId, Kind::Button, DialogTexts::kOk, 381, 452, 145, 16, false},
     {2, Kind::Button, DialogTexts::kCancel, 321, 453, 50, 14, true},
     {kPictureId, Kind::Picture, "", 272, 6, 254, 189, false},
     {1096, Kind::Button, "test", 249, 455, 51, 13, true},
@@ -87,8 +97,26 @@ QLabel* NewLabel(const QString& text, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     // Static texts start at their top line, whatever follows them.
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setText(text);
+    label->setText(ShownText(text));
     return label;
+}
+
+// The picture is stretched over its box, so no more of it is decoded than the box can show;
+// a picture that declares no size, or sides beyond kLongestPictureSide, is not decoded at all.
+QImage DecodePicture(const QByteArray& bytes, const QSize& box) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (declared.isEmpty() || declared.width() > kLongestPictureSide ||
+        declared.height() > kLongestPictureSide) {
+        return {};
+    }
+    if (declared.width() > box.width() || declared.height() > box.height()) {
+        reader.setScaledSize(declared.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    return reader.read();
 }
 
 }  // namespace
@@ -111,7 +139,7 @@ CAdvancedCharInfoDlg::CAdvancedCharInfoDlg(const CharacterRow& row, const Servic
     CopyFromRow(row, detail_);
     const QPoint origin = owner != nullptr ? owner->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
     move(origin + QPoint(kOffsetPixels, 0));
-    setWindowTitle(DetailReport::WindowTitle(row));
+    setWindowTitle(ShownText(DetailReport::WindowTitle(row)));
     download_ =
         std::make_unique<DetailDownload>(services_.http, services_.settings, services_.host, *this);
 }
@@ -132,8 +160,8 @@ void CAdvancedCharInfoDlg::CreateControls() {
             case Kind::Button: {
                 auto* button = new QPushButton(text, this);
                 button->setAutoDefault(false);
-                button->setDefault(spec.id == 1);
-                if (spec.id == 1 || spec.id == 2) {
+                button->setDefault(spec.id == kOkId);
+                if (spec.id == kOkId || spec.id == 2) {
                     connect(button, &QPushButton::clicked, this, &QDialog::close);
                 }
                 widget = button;
@@ -172,6 +200,17 @@ void CAdvancedCharInfoDlg::CreateControls() {
     geometry_.firstLine = Control(kFirstLineId)->geometry();
     geometry_.firstTalent = Control(kTalentId)->geometry();
     geometry_.raidRow = Control(kRaidRowId)->geometry();
+
+    // The raid rows begin a line below the template's row and scroll above the OK button: a
+    // raid of many bosses would otherwise draw over it.
+    raidArea_ = new QScrollArea(this);
+    raidArea_->setFrameShape(QFrame::NoFrame);
+    raidArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    raidArea_->setWidgetResizable(true);
+    const int top = geometry_.raidRow.bottom() + 2;
+    raidArea_->setGeometry(geometry_.raidRow.x(), top, geometry_.raidRow.width(),
+                           Control(kOkId)->geometry().top() - DialogUnitsToPixelsY(2) - top);
+    raidArea_->hide();
 }
 
 QWidget* CAdvancedCharInfoDlg::Control(int id) const {
@@ -206,7 +245,7 @@ void CAdvancedCharInfoDlg::DownloadEnded(bool succeeded, const CharacterDetail& 
 
 void CAdvancedCharInfoDlg::BuildReport() {
     const DetailReport::Report report = DetailReport::BuildReport(detail_, geometry_);
-    qobject_cast<QLabel*>(Control(kFirstLineId))->setText(report.firstLine);
+    qobject_cast<QLabel*>(Control(kFirstLineId))->setText(ShownText(report.firstLine));
     for (const DetailReport::ReportLabel& line : report.labels) {
         QLabel* label = NewLabel(line.text, this);
         label->setAlignment((line.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
@@ -215,7 +254,7 @@ void CAdvancedCharInfoDlg::BuildReport() {
         reportControls_.push_back(label);
     }
     for (const DetailReport::TalentButton& spec : report.buttons) {
-        auto* button = new QPushButton(spec.caption, this);
+        auto* button = new QPushButton(ShownText(spec.caption), this);
         button->setObjectName(ControlName(spec.id));
         button->setAutoDefault(false);
         button->setGeometry(spec.rect);
@@ -227,9 +266,11 @@ void CAdvancedCharInfoDlg::BuildReport() {
         button->show();
         reportControls_.push_back(button);
     }
-    qobject_cast<QLabel*>(Control(kKeystoneId))->setText(report.keystoneLine);
+    qobject_cast<QLabel*>(Control(kKeystoneId))->setText(ShownText(report.keystoneLine));
     auto* raids = qobject_cast<QComboBox*>(Control(kRaidBoxId));
-    raids->addItems(report.raidNames);
+    for (const QString& name : report.raidNames) {
+        raids->addItem(ShownText(name));
+    }
     raids->show();
     if (report.selectedRaid >= 0) {
         raids->setCurrentIndex(report.selectedRaid);
@@ -239,27 +280,32 @@ void CAdvancedCharInfoDlg::BuildReport() {
 }
 
 void CAdvancedCharInfoDlg::ShowRaidProgress(int raid) {
-    for (QLabel* label : raidLabels_) {
-        delete label;
-    }
-    raidLabels_.clear();
+    // The rows' places are the window's; the area's widget takes them from the area's corner.
+    const QPoint corner = raidArea_->geometry().topLeft();
+    auto* rows = new QWidget;
+    QRect bounds;
     for (const DetailReport::RaidLabel& row :
          DetailReport::RaidRows(detail_, raid, geometry_.raidRow)) {
-        QLabel* label = NewLabel(row.text, this);
+        QLabel* label = NewLabel(row.text, rows);
         label->setAlignment((row.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        label->setGeometry(row.rect);
-        label->show();
-        raidLabels_.push_back(label);
+        label->setGeometry(row.rect.translated(-corner));
+        bounds |= label->geometry();
     }
+    // As wide as the area shows, beside its scroll bar when it has one; as high as the rows.
+    rows->setMinimumHeight(bounds.bottom() + 1);
+    // The old rows go with the widget the area held.
+    raidArea_->setWidget(rows);
+    raidArea_->setVisible(!bounds.isEmpty());
 }
 
 void CAdvancedCharInfoDlg::StartPicture() {
     const QString address = DetailReport::PictureAddress(detail_.thumbnail, detail_.locale);
+    const QSize box = Control(kPictureId)->size();
     // Off the user interface thread: a slow picture server must not freeze any window.
-    pictureThread_ = std::thread([this, address] {
+    pictureThread_ = std::thread([this, address, box] {
         const QByteArray bytes =
             PictureDownload::Download(services_.pictures, address, &pictureCancel_);
-        QImage decoded = QImage::fromData(bytes);
+        QImage decoded = DecodePicture(bytes, box);
         QMetaObject::invokeMethod(
             this,
             [this, decoded = std::move(decoded)] {

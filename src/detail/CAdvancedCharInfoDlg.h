@@ -15,6 +15,7 @@
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QScrollArea;
 class SettingsStore;
 
 // One character's detail window: the download's status line, the report of every statistic,
@@ -65,7 +66,7 @@ private:
     CharacterDetail detail_;
     DetailReport::Geometry geometry_;
     std::vector<QWidget*> reportControls_;
-    std::vector<QLabel*> raidLabels_;
+    QScrollArea* raidArea_ = nullptr;
     QImage picture_;
     CancelFlag pictureCancel_{0};
     std::thread pictureThread_;

@@ -7,10 +7,33 @@ void CharacterList::AppendRow(const CharacterRow& row) {
     nodes_.push_back(Node{nextId_++, row});
 }
 
-void CharacterList::RemoveRowAt(int index) {
+void CharacterList::AppendRows(const std::vector<CharacterRow>& rows) {
     std::lock_guard lock(mutex_);
-    if (Holds(index)) {
-        nodes_.erase(nodes_.begin() + index);
+    nodes_.reserve(nodes_.size() + rows.size());
+    for (const CharacterRow& row : rows) {
+        nodes_.push_back(Node{nextId_++, row});
+    }
+}
+
+void CharacterList::RemoveRowsAt(const std::vector<int>& indexes) {
+    std::lock_guard lock(mutex_);
+    size_t next = 0;
+    size_t kept = 0;
+    for (size_t index = 0; index < nodes_.size(); ++index) {
+        while (next < indexes.size() && indexes[next] < static_cast<int>(index)) {
+            ++next;
+        }
+        if (next < indexes.size() && indexes[next] == static_cast<int>(index)) {
+            ++next;
+        } else {
+            if (kept != index) {
+                nodes_[kept] = std::move(nodes_[index]);
+            }
+            ++kept;
+        }
+    }
+    if (kept != nodes_.size()) {
+        nodes_.erase(nodes_.begin() + static_cast<std::ptrdiff_t>(kept), nodes_.end());
         ++generation_;
     }
 }

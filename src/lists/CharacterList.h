@@ -21,8 +21,10 @@ public:
     CharacterList& operator=(const CharacterList&) = delete;
 
     void AppendRow(const CharacterRow& row);
-    // Indexes at or beyond the end are ignored.
-    void RemoveRowAt(int index);
+    void AppendRows(const std::vector<CharacterRow>& rows);
+    // The indexes in ascending order without repeats, in one pass; those outside the list are
+    // ignored.
+    void RemoveRowsAt(const std::vector<int>& indexes);
     void ClearRows();
     void ReplaceRowAt(int index, const CharacterRow& row);
     // Only while the list has the generation given, so that a worker that read the row at

@@ -1,5 +1,10 @@
 #include "lists/ListLineModel.h"
 
+#include "platform/ShownText.h"
+
+#include <algorithm>
+#include <iterator>
+
 ListLineModel::ListLineModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 QString ListLineModel::Cell(int line, int column) const {
@@ -16,13 +21,46 @@ void ListLineModel::InsertLine(int line, const LineCells& cells) {
     endInsertRows();
 }
 
-void ListLineModel::RemoveLine(int line) {
-    if (!HasLine(line)) {
+void ListLineModel::AppendLines(std::vector<LineCells> lines) {
+    if (lines.empty()) {
         return;
     }
-    beginRemoveRows({}, line, line);
-    lines_.erase(lines_.begin() + line);
-    endRemoveRows();
+    const int first = LineCount();
+    beginInsertRows({}, first, first + static_cast<int>(lines.size()) - 1);
+    lines_.insert(lines_.end(), std::make_move_iterator(lines.begin()),
+                  std::make_move_iterator(lines.end()));
+    endInsertRows();
+}
+
+void ListLineModel::RemoveLines(const std::vector<int>& lines) {
+    std::vector<int> doomed;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(doomed),
+                 [this](int line) { return HasLine(line); });
+    if (doomed.empty()) {
+        return;
+    }
+    const int first = doomed.front();
+    const int last = doomed.back();
+    if (last - first + 1 == static_cast<int>(doomed.size())) {
+        // One run of lines: the views keep their place and the lines' selection around it.
+        beginRemoveRows({}, first, last);
+        lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
+        endRemoveRows();
+        return;
+    }
+    // Scattered lines: every run removed on its own would cost the views a pass each.
+    beginResetModel();
+    size_t next = 0;
+    size_t kept = 0;
+    for (size_t line = 0; line < lines_.size(); ++line) {
+        if (next < doomed.size() && static_cast<size_t>(doomed[next]) == line) {
+            ++next;
+        } else {
+            lines_[kept++] = std::move(lines_[line]);
+        }
+    }
+    lines_.resize(kept);
+    endResetModel();
 }
 
 void ListLineModel::ClearLines() {
@@ -51,6 +89,16 @@ void ListLineModel::SetCell(int line, int column, const QString& text) {
     emit dataChanged(index(line, column), index(line, column));
 }
 
+void ListLineModel::SetColumn(int column, const std::function<QString(int)>& textOf) {
+    if (column < 0 || column >= ListColumns::kCount || lines_.empty()) {
+        return;
+    }
+    for (int line = 0; line < LineCount(); ++line) {
+        lines_[static_cast<size_t>(line)][static_cast<size_t>(column)] = textOf(line);
+    }
+    emit dataChanged(index(0, column), index(LineCount() - 1, column));
+}
+
 void ListLineModel::RevealLine(int line) {
     if (HasLine(line)) {
         emit LineRevealed(line);
@@ -71,7 +119,7 @@ QVariant ListLineModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-            return Cell(index.row(), index.column());
+            return ShownText(Cell(index.row(), index.column()));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 ListColumns::kColumns[static_cast<size_t>(index.column())].alignment);

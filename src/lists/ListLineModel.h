@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 using LineCells = std::array<QString, ListColumns::kCount>;
@@ -29,11 +30,18 @@ public:
     uint64_t Epoch() const { return epoch_.load(); }
 
     void InsertLine(int line, const LineCells& cells);
-    void RemoveLine(int line);
+    // Adds the lines after the last one, as one change of the model.
+    void AppendLines(std::vector<LineCells> lines);
+    // Removes the lines given in ascending order without repeats, as one change of the model:
+    // a view's work then grows with the lines, never with their square. Lines outside the
+    // model are ignored.
+    void RemoveLines(const std::vector<int>& lines);
     void ClearLines();
     // Writes the given columns of an existing line; other lines are left alone.
     void SetCells(int line, int firstColumn, const LineCells& cells);
     void SetCell(int line, int column, const QString& text);
+    // Writes textOf(line) into the column of every line, as one change.
+    void SetColumn(int column, const std::function<QString(int)>& textOf);
     // Asks the views to bring the line into sight.
     void RevealLine(int line);
 

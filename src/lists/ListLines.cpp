@@ -64,6 +64,26 @@ int AddWatchLine(ListLineModel& watchLines, CharacterList& watchList, const Char
     return index;
 }
 
+void AddWatchLines(ListLineModel& watchLines, CharacterList& watchList,
+                   const std::vector<CharacterRow>& rows, bool append) {
+    if (rows.empty()) {
+        return;
+    }
+    if (append) {
+        watchList.AppendRows(rows);
+    }
+    const int first = watchLines.LineCount();
+    std::vector<LineCells> cells;
+    cells.reserve(rows.size());
+    for (const CharacterRow& row : rows) {
+        cells.push_back(LineCellsFor(row));
+        cells.back()[ListColumns::kNumber] =
+            QString::number(first + static_cast<int>(cells.size()) - 1);
+    }
+    watchLines.AppendLines(std::move(cells));
+    watchLines.RevealLine(watchLines.LineCount() - 1);
+}
+
 void UpdateListLine(const LineRef& line, const CharacterRow& row) {
     ListLineModel* lines = line.lines;
     OnModelThread(line, [lines, index = line.index, cells = LineCellsFor(row)]() mutable {
@@ -94,7 +114,5 @@ void ShowLineProgress(ListLineModel& lines, int index, const CharacterRow& row,
 }
 
 void RenumberList(ListLineModel& lines) {
-    for (int line = 0; line < lines.LineCount(); ++line) {
-        lines.SetCell(line, ListColumns::kNumber, QString::number(line));
-    }
+    lines.SetColumn(ListColumns::kNumber, [](int line) { return QString::number(line); });
 }

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // Progress message of a line while its row is fetched again.
 inline constexpr const char* kDownloadAttemptText = "다운로드 시도";
 
@@ -32,6 +34,12 @@ QString ProgressCell(const CharacterRow& row, const QString& message);
 // until the caller renumbers.
 int AddWatchLine(ListLineModel& watchLines, CharacterList& watchList, const CharacterRow& row,
                  bool append);
+
+// User interface thread. Adds numbered watch list lines for the rows at the end, as one
+// change of the lines, and brings the last into sight; with append the rows are also appended
+// to the watch list.
+void AddWatchLines(ListLineModel& watchLines, CharacterList& watchList,
+                   const std::vector<CharacterRow>& rows, bool append);
 
 // Any thread. Rewrites the line (number, realm, name, levels, description, links) from the
 // row; locale and slug stay as they are. Nothing happens when the line does not exist.

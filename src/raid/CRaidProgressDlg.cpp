@@ -1,6 +1,7 @@
 #include "raid/CRaidProgressDlg.h"
 
 #include "platform/DialogUnits.h"
+#include "platform/ShownText.h"
 #include "raid/BossTable.h"
 #include "raid/RaidPanel.h"
 
@@ -87,7 +88,7 @@ void CRaidProgressDlg::AddLabel(int id, const QString& text, int x, int y, int w
     auto* label = new QLabel(this);
     // Names and the last-update line come from outside pages: never let markup in them draw.
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(ShownText(text));
     if (id != 0) {
         label->setObjectName(ControlName(id));
     }
@@ -97,7 +98,7 @@ void CRaidProgressDlg::AddLabel(int id, const QString& text, int x, int y, int w
 
 void CRaidProgressDlg::ShowRow(const CharacterRow& row) {
     const auto set = [this](int id, const QString& text) {
-        findChild<QLabel*>(ControlName(id), Qt::FindDirectChildrenOnly)->setText(text);
+        findChild<QLabel*>(ControlName(id), Qt::FindDirectChildrenOnly)->setText(ShownText(text));
     };
     set(RaidPanel::kHeaderId, RaidPanel::HeaderText(row));
     set(RaidPanel::kLastUpdateId, RaidPanel::LastUpdateText(row));

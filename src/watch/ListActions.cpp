@@ -86,12 +86,8 @@ void DeleteLines(const std::vector<int>& selected, ListLineModel& lines, Charact
     if (doomed.empty()) {
         return;
     }
-    // Each removal moves the lines behind it up by one.
-    for (size_t removed = 0; removed < doomed.size(); ++removed) {
-        const int line = doomed[removed] - static_cast<int>(removed);
-        lines.RemoveLine(line);
-        list.RemoveRowAt(line);
-    }
+    lines.RemoveLines(doomed);
+    list.RemoveRowsAt(doomed);
     RenumberList(lines);
 }
 
@@ -99,22 +95,27 @@ void MoveToWatchList(const std::vector<int>& selected, ListLineModel& searchLine
                      CharacterList& searchList, ListLineModel& watchLines,
                      CharacterList& watchList) {
     const std::vector<int> moving = InListOrder(selected, searchLines.LineCount());
-    for (size_t moved = 0; moved < moving.size(); ++moved) {
-        const int line = moving[moved] - static_cast<int>(moved);
-        const CharacterRow row = searchList.RowAt(line).value_or(CharacterRow{});
-        watchList.AppendRow(row);
-        const int index = watchLines.LineCount();
+    if (moving.empty()) {
+        return;
+    }
+    std::vector<CharacterRow> rows;
+    std::vector<LineCells> movedLines;
+    for (const int line : moving) {
+        rows.push_back(searchList.RowAt(line).value_or(CharacterRow{}));
         // The links as every watch line shows them; the rest as the search line showed it.
-        LineCells cells = LineCellsFor(row);
-        cells[kNumber] = QString::number(index);
+        LineCells cells = LineCellsFor(rows.back());
+        cells[kNumber] =
+            QString::number(watchLines.LineCount() + static_cast<int>(movedLines.size()));
         for (int column = kLocale; column <= kDescription; ++column) {
             cells[static_cast<size_t>(column)] = searchLines.Cell(line, column);
         }
-        watchLines.InsertLine(index, cells);
-        watchLines.RevealLine(index);
-        searchLines.RemoveLine(line);
-        searchList.RemoveRowAt(line);
+        movedLines.push_back(std::move(cells));
     }
+    watchList.AppendRows(rows);
+    watchLines.AppendLines(std::move(movedLines));
+    watchLines.RevealLine(watchLines.LineCount() - 1);
+    searchLines.RemoveLines(moving);
+    searchList.RemoveRowsAt(moving);
 }
 
 QString SummaryText(const CharacterList& list, const std::vector<int>& selected) {
@@ -182,10 +183,7 @@ void SortWatchList(int column, bool ascending, ListLineModel& lines, CharacterLi
         return;
     }
     lines.ClearLines();
-    for (const CharacterRow& row : sorted) {
-        AddWatchLine(lines, list, row, false);
-    }
-    RenumberList(lines);
+    AddWatchLines(lines, list, sorted, false);
 }
 
 }  // namespace ListActions

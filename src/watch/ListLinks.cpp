@@ -5,6 +5,9 @@
 #include "service/ReferenceTables.h"
 #include "service/ServiceAddresses.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace ListLinks {
 
 namespace {
@@ -21,12 +24,35 @@ constexpr int kProgressLink = kFirstLink + 1;
 constexpr int kGearLink = kFirstLink + 2;
 constexpr int kCombatLogLink = kLastLink;
 
+// A browser reads "%2E" as a dot too, so a segment of dots alone would step out of its place
+// however it is encoded: a link with one opens nothing.
+bool OpensSafely(std::initializer_list<QStringView> segments) {
+    return std::none_of(segments.begin(), segments.end(), [](QStringView segment) {
+        return !segment.isEmpty() &&
+               std::all_of(segment.begin(), segment.end(), [](QChar c) { return c == u'.'; });
+    });
+}
+
+QString ProfileLink(const QString& region, const QString& language, const QString& realm,
+                    const QString& name) {
+    if (!OpensSafely({language, realm, name})) {
+        return {};
+    }
+    return ServiceAddresses::Current().CharacterPage(region, language, realm, name);
+}
+
 QString ProgressLink(const QString& region, const QString& slug, const QString& name) {
+    if (!OpensSafely({region, slug, name})) {
+        return {};
+    }
     return ServiceAddresses::Current().ProgressSite() + QStringLiteral("/character/") + region +
            u'/' + PathSegment(slug) + u'/' + PathSegment(name);
 }
 
 QString GearLink(const QString& region, const QString& realm, const QString& name) {
+    if (!OpensSafely({region, realm, name})) {
+        return {};
+    }
     return ServiceAddresses::Current().GearSite() + QStringLiteral("/wow/gear/") + region + u'/' +
            PathSegment(realm) + u'/' + PathSegment(name);
 }
@@ -64,8 +90,7 @@ QString SearchListLink(const ListLineModel& lines, int line, int column) {
     const QString name = lines.Cell(line, kCharacter);
     switch (column) {
         case kProfileLink:
-            return ServiceAddresses::Current().CharacterPage(
-                region, QString::fromLatin1(kKoreanLanguage), realm, name);
+            return ProfileLink(region, QString::fromLatin1(kKoreanLanguage), realm, name);
         case kProgressLink:
             return ProgressLink(
                 region, ReferenceTables::ProgressSlugForRealm(realm, RealmNameForm::Space), name);
@@ -88,7 +113,7 @@ QString WatchListLink(const ListLineModel& lines, int line, int column) {
     const QString name = lines.Cell(line, kCharacter);
     switch (column) {
         case kProfileLink:
-            return ServiceAddresses::Current().CharacterPage(region, locale.left(2), slug, name);
+            return ProfileLink(region, locale.left(2), slug, name);
         case kProgressLink:
             return ProgressLink(region, WatchProgressSlug(locale, slug, lines.Cell(line, kRealm)),
                                 name);

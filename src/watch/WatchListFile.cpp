@@ -198,10 +198,7 @@ bool LoadWatchList(const QString& path, ListLineModel& lines, CharacterList& lis
     if (!rows || rows->empty()) {
         return false;
     }
-    for (const CharacterRow& row : *rows) {
-        AddWatchLine(lines, list, row, true);
-    }
-    RenumberList(lines);
+    AddWatchLines(lines, list, *rows, true);
     return true;
 }
 

@@ -6,16 +6,22 @@
 #include "detail/CLinkedListControl.h"
 #include "lists/ListColumns.h"
 #include "lists/ListLines.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
+#include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
+#include "settings/Settings.h"
+#include "support/ScriptedHttpClient.h"
 #include "support/TempHome.h"
 #include "support/WidgetTestMain.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -24,6 +30,59 @@
 #include <memory>
 
 using namespace MainWindowTemplate;
+
+namespace {
+
+class SilentHost : public DetailHost {
+public:
+    void ShowStatus(const QString&) override {}
+    void SetBusyState(bool, int) override {}
+};
+
+// A detail window of its own whose document has been read: the report is built from the
+// detail given, and the picture comes from the pictures client.
+struct ReadWindow {
+    ReadWindow(HttpClient& pictures, const CharacterDetail& detail) : pictures_(pictures) {
+        CharacterRow row;
+        row.locale = QStringLiteral("ko_KR");
+        row.realmName = row.realmSlug = QStringLiteral("아즈샤라");
+        row.characterName = QStringLiteral("검은방패");
+        window = std::make_unique<CAdvancedCharInfoDlg>(
+            row, CAdvancedCharInfoDlg::Services{http_, pictures_, settings_, host_}, nullptr);
+        pictured =
+            std::make_unique<QSignalSpy>(window.get(), &CAdvancedCharInfoDlg::PictureSettled);
+        window->DownloadEnded(true, detail);
+    }
+
+    CurlHttpClient http_;
+    HttpClient& pictures_;
+    SettingsStore settings_;
+    SilentHost host_;
+    std::unique_ptr<CAdvancedCharInfoDlg> window;
+    std::unique_ptr<QSignalSpy> pictured;
+};
+
+// Where a widget can paint in the window: its rectangle cut by every widget it lies in.
+QRect PaintedRect(const QWidget* widget, const QWidget* window) {
+    QRect painted(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget* outer = widget->parentWidget(); outer != nullptr && outer != window;
+         outer = outer->parentWidget()) {
+        painted &= QRect(outer->mapTo(window, QPoint(0, 0)), outer->size());
+    }
+    return painted & window->rect();
+}
+
+QByteArray Png(const QSize& size) {
+    QImage image(size, QImage::Format_Mono);
+    image.fill(1);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
 
 // Detail windows opened from the main window's lists against the sandbox.
 class DetailWindowTest : public QObject {
@@ -281,6 +340,106 @@ private slots:
             QVERIFY(!ReportTexts(window).isEmpty());
             QVERIFY(pictured.wait(15000));
             QVERIFY(window->Picture().isNull());
+        }
+    }
+
+    // A few kilobytes of picture may declare thousands of pixels a side: decoded whole, six
+    // windows held most of a gigabyte.
+    void aPictureIsDecodedNoLargerThanItsBox() {
+        struct Case {
+            const char* name;
+            QSize declared;
+            QSize decoded;
+        };
+        // The box is 381 x 284 pixels.
+        for (const Case& c :
+             {Case{"fits", {254, 189}, {254, 189}}, Case{"wide", {3000, 1000}, {381, 127}},
+              Case{"tall", {1000, 2000}, {142, 284}},
+              Case{"declares too much", {5600, 5600}, {0, 0}}}) {
+            qInfo("%s", c.name);
+            const QByteArray png = Png(c.declared);
+            QVERIFY(png.size() < 150000);
+            ScriptedHttpClient pictures;
+            pictures.Script({ScriptedHttpClient::Body(png)});
+            ReadWindow read(pictures, CharacterDetail{});
+            QCOMPARE(read.window->Control(1095)->size(), QSize(381, 284));
+            QVERIFY(read.pictured->wait(10000));
+            QCOMPARE(read.window->Picture().size(), c.decoded);
+        }
+    }
+
+    // Forty bosses' rows reached below the window's OK button and drew over it.
+    void raidRowsStayAboveTheOkButton() {
+        for (const int bosses : {40, 3}) {
+            qInfo("%d bosses", bosses);
+            CharacterDetail detail;
+            DetailRaid raid;
+            raid.name = QStringLiteral("공격대");
+            for (int boss = 0; boss < bosses; ++boss) {
+                raid.bosses.push_back({QStringLiteral("우두머리%1").arg(boss), {}});
+            }
+            detail.raids.push_back(raid);
+            ScriptedHttpClient pictures;
+            ReadWindow read(pictures, detail);
+            read.window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(read.window.get()));
+            const QWidget* window = read.window.get();
+            const QRect ok = window->findChild<QPushButton*>(ControlName(1))->geometry();
+            std::vector<QLabel*> names;
+            for (QLabel* label : window->findChildren<QLabel*>()) {
+                if (label->text().startsWith(QStringLiteral("우두머리"))) {
+                    names.push_back(label);
+                }
+                QVERIFY2(!PaintedRect(label, window).intersects(ok), qPrintable(label->text()));
+            }
+            QCOMPARE(names.size(), size_t(bosses));
+            // Each row can be brought into sight, whole.
+            for (QLabel* name : {names.front(), names.back()}) {
+                QScrollArea* area = nullptr;
+                for (QWidget* outer = name->parentWidget(); outer != nullptr && area == nullptr;
+                     outer = outer->parentWidget()) {
+                    area = qobject_cast<QScrollArea*>(outer);
+                }
+                QVERIFY(area != nullptr);
+                area->ensureWidgetVisible(name, 0, 0);
+                QCOMPARE(PaintedRect(name, window).size(), name->size());
+            }
+        }
+    }
+
+    // A right-to-left override in a name reversed the window's own words after it.
+    void outsideTextsCannotReorderTheWindowsWords() {
+        const QString override = QStringLiteral("\u202E");
+        CharacterDetail detail;
+        detail.realm = QStringLiteral("아즈샤라") + override;
+        detail.name = QStringLiteral("\u2067검은방패");
+        detail.talents[0].specName = QStringLiteral("신성") + override;
+        detail.talents[0].specRole = QStringLiteral("HEALING\u2069\u202D");
+        detail.talents[0].selected = 1;
+        DetailRaid raid;
+        raid.name = QStringLiteral("공격대\u200F");
+        raid.bosses.push_back({QStringLiteral("우두머리\u202B"), {}});
+        detail.raids.push_back(raid);
+        ScriptedHttpClient pictures;
+        ReadWindow read(pictures, detail);
+        QStringList shown{read.window->windowTitle()};
+        for (const QLabel* label : read.window->findChildren<QLabel*>()) {
+            shown << label->text();
+        }
+        for (const QPushButton* button : read.window->findChildren<QPushButton*>()) {
+            shown << button->text();
+        }
+        const auto* raids = qobject_cast<QComboBox*>(read.window->Control(1101));
+        for (int item = 0; item < raids->count(); ++item) {
+            shown << raids->itemText(item);
+        }
+        const QString all = shown.join(u'|');
+        QVERIFY(all.contains(QStringLiteral("신성 (HEALING)")));
+        QVERIFY(all.contains(QStringLiteral("우두머리 :")));
+        for (const char16_t control :
+             {u'\u061C', u'\u200E', u'\u200F', u'\u202A', u'\u202B', u'\u202C', u'\u202D',
+              u'\u202E', u'\u2066', u'\u2067', u'\u2068', u'\u2069'}) {
+            QVERIFY2(!all.contains(QChar(control)), qPrintable(QString::number(control, 16)));
         }
     }
 

@@ -11,10 +11,14 @@ struct Finished {
     QString err;
 };
 
+// Standard output goes to the file given (a device such as /dev/full too), else to out.
 inline Finished RunChild(const QString& program, const QStringList& arguments,
-                         const QProcessEnvironment& environment) {
+                         const QProcessEnvironment& environment, const QString& outputFile = {}) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!outputFile.isEmpty()) {
+        process.setStandardOutputFile(outputFile, QIODevice::Append);
+    }
     process.start(program, arguments);
     // Far beyond a normal run, even under sanitizers on a busy machine; only a hang reaches it.
     if (!process.waitForFinished(300000)) {

@@ -90,7 +90,8 @@ protected:
 
     void WriteSettings() { ASSERT_TRUE(SettingsFile::Save(DataPath("Lumenrook.ini"), settings_)); }
 
-    Finished Cli(const QStringList& arguments, const QString& serviceRoot = {}) {
+    Finished Cli(const QStringList& arguments, const QString& serviceRoot = {},
+                 const QString& outputFile = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LUMENROOK_HOME"), home_.path());
         if (!locale_.isEmpty()) {
@@ -98,7 +99,7 @@ protected:
         }
         environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"),
                            serviceRoot.isEmpty() ? sandbox_.Root() : serviceRoot);
-        return RunChild(QStringLiteral(LUMENROOK_CLI), arguments, environment);
+        return RunChild(QStringLiteral(LUMENROOK_CLI), arguments, environment, outputFile);
     }
 
     // The records as lines of a list model, to ask it for the addresses the window opens.
@@ -365,13 +366,36 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
     }
 }
 
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithOneLine) {
+    WriteSettings();
+    QFile list(DataPath("Lumenrook.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(list.write("Locale:ko_KR  Slug:아즈샤라  Server:아즈샤라  Character:검은방패\r\n") >
+                0);
+    list.close();
+    // A full disk: every write fails with ENOSPC.
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("search"), QStringLiteral("서리불꽃")},
+          QStringList{QStringLiteral("refresh")}, QStringList{QStringLiteral("--help")}}) {
+        const Finished run = Cli(arguments, {}, QStringLiteral("/dev/full"));
+        const std::string command = arguments.join(u' ').toStdString();
+        EXPECT_EQ(run.status, 5) << command;
+        // The system's reason follows, in the user's language.
+        EXPECT_TRUE(
+            run.err.startsWith(QStringLiteral("lumenrook-cli: cannot write to standard output: ")))
+            << command << ": " << run.err.toStdString();
+        EXPECT_EQ(run.err.count(u'\n'), 1) << command;
+        EXPECT_TRUE(run.err.endsWith(u'\n')) << command;
+    }
+}
+
 TEST_F(CliTest, HelpNamesTheExitStatusesAndTheDataFolder) {
     const Finished run = Cli({QStringLiteral("search"), QStringLiteral("--help")});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, QString());
     for (const char* text :
          {"search NAME", "refresh [LISTFILE]", "--format tsv|csv", "RFC 4180", "LUMENROOK_HOME",
-          "LUMENROOK_SERVICE_ROOT", "  2  ", "  3  ", "  4  "}) {
+          "LUMENROOK_SERVICE_ROOT", "  2  ", "  3  ", "  4  ", "  5  "}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
     }
     EXPECT_TRUE(run.out.contains(ListText::HeaderCells().join(QStringLiteral(", "))));

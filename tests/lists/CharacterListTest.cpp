@@ -51,22 +51,34 @@ TEST(CharacterRow, BossIndexesMapOntoTheThreeRaids) {
     EXPECT_EQ(row.nightFortressKills[9].mythic, 29);
 }
 
-TEST(CharacterList, RemovesAtHeadMiddleAndTail) {
+TEST(CharacterList, RemovesAtHeadMiddleAndTailOneOrManyAtOnce) {
     struct Case {
-        int index;
+        std::vector<int> indexes;
         std::vector<QString> left;
+        bool moved;  // the generation changes
     };
-    for (const Case& c : {Case{0, {"b", "c"}}, Case{1, {"a", "c"}}, Case{2, {"a", "b"}},
-                          Case{3, {"a", "b", "c"}}, Case{-1, {"a", "b", "c"}}}) {
+    for (const Case& c : {Case{{0}, {"b", "c", "d"}, true}, Case{{1}, {"a", "c", "d"}, true},
+                          Case{{3}, {"a", "b", "c"}, true}, Case{{4}, {"a", "b", "c", "d"}, false},
+                          Case{{-1}, {"a", "b", "c", "d"}, false}, Case{{0, 2}, {"b", "d"}, true},
+                          Case{{1, 2}, {"a", "d"}, true}, Case{{-1, 1, 3, 9}, {"a", "c"}, true},
+                          Case{{0, 1, 2, 3}, {}, true}, Case{{}, {"a", "b", "c", "d"}, false}}) {
         CharacterList list;
-        FilledWith(list, {"a", "b", "c"}).RemoveRowAt(c.index);
-        EXPECT_EQ(Names(list), c.left) << "index " << c.index;
+        FilledWith(list, {"a", "b", "c", "d"});
+        const CharacterList::NodeId last = list.NodeAt(3);
+        const uint64_t generation = list.Generation();
+        list.RemoveRowsAt(c.indexes);
+        EXPECT_EQ(Names(list), c.left) << testing::PrintToString(c.indexes);
+        EXPECT_EQ(list.Generation() != generation, c.moved) << testing::PrintToString(c.indexes);
+        // The rows left keep their nodes.
+        if (!c.left.empty() && c.left.back() == QStringLiteral("d")) {
+            EXPECT_EQ(list.NodeAt(list.Count() - 1), last);
+        }
     }
 }
 
 TEST(CharacterList, RemovingTheOnlyRowEmptiesTheListForANewHead) {
     CharacterList list;
-    FilledWith(list, {"a"}).RemoveRowAt(0);
+    FilledWith(list, {"a"}).RemoveRowsAt({0});
     EXPECT_EQ(list.Count(), 0);
     EXPECT_FALSE(list.RowAt(0).has_value());
     list.AppendRow(Named("b"));
@@ -101,7 +113,7 @@ TEST(CharacterList, WritesBackOnlyInTheGenerationItRead) {
         std::function<void(CharacterList&)> apply;
     };
     for (const Change& change : std::vector<Change>{
-             {"remove", [](CharacterList& l) { l.RemoveRowAt(0); }},
+             {"remove", [](CharacterList& l) { l.RemoveRowsAt({0}); }},
              {"clear", [](CharacterList& l) { l.ClearRows(); }},
              {"rewrite", [](CharacterList& l) { l.RewriteRows(l.Rows()); }},
          }) {
@@ -129,7 +141,7 @@ TEST(CharacterList, CountsRowsBetweenTwoNodes) {
     EXPECT_EQ(list.CountRowsBetween(node(2), CharacterList::kNoNode), 2);
     // A first node that is not in the list, or no longer.
     const CharacterList::NodeId removed = node(0);
-    list.RemoveRowAt(0);
+    list.RemoveRowsAt({0});
     EXPECT_EQ(list.CountRowsBetween(removed, node(2)), 0);
     EXPECT_EQ(list.CountRowsBetween(CharacterList::kNoNode, node(2)), 0);
     EXPECT_EQ(list.NodeAt(3), CharacterList::kNoNode);
@@ -151,7 +163,7 @@ TEST(CharacterList, WalksNeverMeetRowsBeingDestroyed) {
         list.AppendRow(Named("abcd"));
         list.ReplaceRowAt(0, Named("wxyz"));
         if (round % 3 == 0) {
-            list.RemoveRowAt(0);
+            list.RemoveRowsAt({0});
         }
         if (round % 50 == 0) {
             list.ClearRows();

@@ -44,6 +44,27 @@ TEST(ListLines, CellsOfARow) {
     EXPECT_EQ(DescriptionCell(CharacterRow{}), QStringLiteral("   "));
 }
 
+// A right-to-left override at the end of a specialisation turned the class and race after it
+// backwards; the lines keep the texts as they came, for the file and the clipboard.
+TEST(ListLines, OutsideTextsAreShownWithoutTheirReorderingControls) {
+    CharacterRow row = Sample();
+    row.specName = QStringLiteral("신성\u202E");
+    row.characterName = QStringLiteral("\u2067가나다\u2069\u200F");
+    row.realmName = QStringLiteral("\u202A\u202B불타는\u202C \u202D군단\u2066\u2068\u061C\u200E");
+    ListLineModel lines;
+    lines.InsertLine(0, LineCellsFor(row));
+    const auto shown = [&lines](int column) {
+        return lines.data(lines.index(0, column), Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(shown(kDescription), QStringLiteral("110 신성 사제 인간"));
+    EXPECT_EQ(shown(kCharacter), QStringLiteral("가나다"));
+    EXPECT_EQ(shown(kRealm), QStringLiteral("불타는 군단"));
+    EXPECT_EQ(lines.Cell(0, kDescription), QStringLiteral("110 신성\u202E 사제 인간"));
+    // Letters of right-to-left scripts are text, not controls.
+    lines.SetCell(0, kCharacter, QStringLiteral("שלום"));
+    EXPECT_EQ(shown(kCharacter), QStringLiteral("שלום"));
+}
+
 TEST(ListLines, AddWatchLineAppendsOnlyWhenAsked) {
     ListLineModel lines;
     CharacterList list;

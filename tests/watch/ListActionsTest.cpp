@@ -1,11 +1,17 @@
 #include "watch/ListActions.h"
 
 #include "lists/ListLines.h"
+#include "watch/WatchListFile.h"
+
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -62,6 +68,113 @@ TEST(DeleteLines, RemovesSelectedLinesWithTheirRowsAndRenumbers) {
         EXPECT_THAT(Column(lines, kCharacter), ElementsAre("A", "D", "F"));
         EXPECT_THAT(Names(list), ElementsAre("A", "D", "F"));
     }
+}
+
+// The changes a model announces to its views: lines added, removed or all replaced, and
+// cells rewritten.
+struct Announced {
+    explicit Announced(ListLineModel& lines) {
+        const auto structural = [this] { ++lineChanges; };
+        QObject::connect(&lines, &QAbstractItemModel::rowsInserted, structural);
+        QObject::connect(&lines, &QAbstractItemModel::rowsRemoved, structural);
+        QObject::connect(&lines, &QAbstractItemModel::modelReset, structural);
+        QObject::connect(&lines, &QAbstractItemModel::dataChanged, [this] { ++cellChanges; });
+    }
+    int lineChanges = 0;
+    int cellChanges = 0;
+};
+
+std::vector<CharacterRow> Numbered(int count) {
+    std::vector<CharacterRow> rows;
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(Row(QByteArray::number(i).constData()));
+    }
+    return rows;
+}
+
+std::vector<QString> Numbers(int count) {
+    std::vector<QString> numbers;
+    for (int i = 0; i < count; ++i) {
+        numbers.push_back(QString::number(i));
+    }
+    return numbers;
+}
+
+// A view that announced each removed line on its own did work in the square of the lines: a
+// long list held the window for a minute.
+TEST(DeleteLines, ManyLinesGoInOneChangeOfTheLines) {
+    constexpr int kLines = 3000;
+    struct Case {
+        const char* name;
+        std::function<bool(int)> selected;
+    };
+    const Case cases[] = {
+        {"every line", [](int) { return true; }},
+        {"one run", [](int line) { return line >= 1000 && line < 2000; }},
+        {"every other line", [](int line) { return line % 2 == 1; }},
+        {"all but the ends", [](int line) { return line > 0 && line < kLines - 1; }},
+        {"runs and single lines", [](int line) { return line % 7 < 3 || line == 2998; }},
+    };
+    for (const Case& c : cases) {
+        ListLineModel lines;
+        CharacterList list;
+        Fill(lines, list, Numbered(kLines));
+        QItemSelectionModel selection(&lines);
+        std::vector<int> chosen;
+        std::vector<QString> left;
+        for (int line = kLines - 1; line >= 0; --line) {
+            if (c.selected(line)) {
+                chosen.push_back(line);
+                selection.select(lines.index(line, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+        for (int line = 0; line < kLines; ++line) {
+            if (!c.selected(line)) {
+                left.push_back(QString::number(line));
+            }
+        }
+        Announced announced(lines);
+        DeleteLines(chosen, lines, list);
+        EXPECT_EQ(announced.lineChanges, 1) << c.name;
+        EXPECT_LE(announced.cellChanges, 1) << c.name << ": renumbered at once";
+        EXPECT_EQ(Column(lines, kCharacter), left) << c.name;
+        EXPECT_EQ(Names(list), left) << c.name;
+        EXPECT_EQ(Column(lines, kNumber), Numbers(static_cast<int>(left.size()))) << c.name;
+        EXPECT_EQ(lines.rowCount(), static_cast<int>(left.size())) << c.name;
+        EXPECT_TRUE(selection.selectedRows().isEmpty()) << c.name << ": nothing stays selected";
+    }
+}
+
+TEST(DeleteLines, LinesLeftAroundOneRunKeepTheirSelection) {
+    ListLineModel lines;
+    CharacterList list;
+    Fill(lines, list, Numbered(6));
+    QItemSelectionModel selection(&lines);
+    selection.select(lines.index(5, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    DeleteLines({1, 2, 3}, lines, list);
+    EXPECT_THAT(Column(lines, kCharacter), ElementsAre("0", "4", "5"));
+    ASSERT_EQ(selection.selectedRows().size(), 1);
+    EXPECT_EQ(selection.selectedRows().front().row(), 2);
+}
+
+TEST(LoadWatchList, ALongListArrivesInOneChangeOfTheLines) {
+    constexpr int kRows = 3000;
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("long.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_GT(file.write(WatchListFile::Encode(Numbered(kRows))), 0);
+    file.close();
+    ListLineModel lines;
+    CharacterList list;
+    Fill(lines, list, Numbered(2));
+    Announced announced(lines);
+    ASSERT_TRUE(WatchListFile::LoadWatchList(file.fileName(), lines, list));
+    EXPECT_LE(announced.lineChanges, 2) << "emptied, then filled";
+    EXPECT_LE(announced.cellChanges, 1);
+    EXPECT_EQ(Column(lines, kCharacter), Numbers(kRows));
+    EXPECT_EQ(Column(lines, kNumber), Numbers(kRows));
+    EXPECT_EQ(Names(list), Numbers(kRows));
 }
 
 TEST(DeleteLines, NothingSelectedChangesNothing) {

@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+
 namespace {
 
 using ListLinks::SearchListLink;
@@ -69,7 +71,7 @@ TEST_F(ListLinksTest, SearchListLinksAreKoreanByRealmDisplayName) {
         {"en_US", "stormrage", "헬스크림", "Foo", 11,
          ROOT "/gear/wow/gear/kr/%ED%97%AC%EC%8A%A4%ED%81%AC%EB%A6%BC/Foo"},
         // Outside names stay one path segment and one query value.
-        {"ko_KR", "", "a/b", "..", 9, ROOT "/site/kr/wow/ko/character/a%2Fb/%2E%2E/advanced"},
+        {"ko_KR", "", "a/b", "c", 9, ROOT "/site/kr/wow/ko/character/a%2Fb/c/advanced"},
         {"ko_KR", "", "x", "a/b c", 11, ROOT "/gear/wow/gear/kr/x/a%2Fb%20c"},
         {"ko_KR", "", "x", "a&b c#", 12, ROOT "/logs/search/?term=a%26b%20c%23"},
     };
@@ -103,8 +105,6 @@ TEST_F(ListLinksTest, WatchListLinksFollowTheLocale) {
         {"", "s", "", "n", 9, ROOT "/site/kr/wow//character/s/n/advanced"},
         // Names stay one segment.
         {"en_US", "s", "", "a/b c", 9, ROOT "/site/us/wow/en/character/s/a%2Fb%20c/advanced"},
-        {"en_US", "s", "", ".", 10, ROOT "/progress/character/us/s/%2E"},
-        {"en_US", "..", "", "..", 11, ROOT "/gear/wow/gear/us/%2E%2E/%2E%2E"},
         {"en_US", "s", "", "..", 12, ROOT "/logs/search/?term=.."},
     };
     for (const LinkCase& c : cases) {
@@ -134,6 +134,46 @@ TEST_F(ListLinksTest, WatchListProgressSlugIsPrepared) {
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.locale << " " << c.slug << " " << c.realm);
         EXPECT_EQ(WatchListLink(OneLine(c), 0, c.column), QString::fromUtf8(c.address));
+    }
+}
+
+TEST_F(ListLinksTest, SegmentsOfDotsAloneOpenNothing) {
+    struct Case {
+        const char* locale;
+        const char* slug;
+        const char* realm;
+        const char* name;
+        std::array<bool, 4> searchOpens;  // columns 9 to 12
+        std::array<bool, 4> watchOpens;
+    };
+    const Case cases[] = {
+        // The combat log takes the name as a query value, where dots are only dots.
+        {"ko_KR", ".", "아즈샤라", "..", {false, false, false, true}, {false, false, false, true}},
+        // The search list goes by the realm's name, the watch list by its slug; the progress
+        // site's Korean slugs come from a table.
+        {"en_US",
+         ".",
+         "Stormrage",
+         "Arthas",
+         {true, true, true, true},
+         {false, false, false, true}},
+        {"ko_KR", "s", "...", "n", {false, true, false, true}, {true, true, true, true}},
+        // A watch line without a slug takes the realm's name for the progress site.
+        {"en_US", "", "..", "n", {false, true, false, true}, {true, false, true, true}},
+        {"..", "s", "r", "n", {true, true, true, true}, {false, true, true, true}},
+        {".._KR", "s", "r", "n", {true, true, true, true}, {false, true, true, true}},
+        // Dots beside anything else stay a name.
+        {"en_US", ".s.", "r..", ".n", {true, true, true, true}, {true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.locale << " " << c.slug << " " << c.realm << " " << c.name);
+        const ListLineModel& lines = OneLine(c.locale, c.slug, c.realm, c.name);
+        for (int column = 9; column <= 12; ++column) {
+            const size_t at = static_cast<size_t>(column - 9);
+            EXPECT_EQ(!SearchListLink(lines, 0, column).isEmpty(), c.searchOpens[at]) << column;
+            EXPECT_EQ(!WatchListLink(lines, 0, column).isEmpty(), c.watchOpens[at]) << column;
+        }
     }
 }
 

@@ -201,7 +201,7 @@ TEST(WatchListFile, EverySaveAddsACopyAndReplacesTheListFile) {
     CharacterList list;
     Fill(list, KoreanRows());
     SaveWatchList(list, Utc(2017, 3, 6, 2, 20, 2, 123));
-    list.RemoveRowAt(0);
+    list.RemoveRowsAt({0});
     SaveWatchList(list, Utc(2017, 3, 6, 2, 20, 2, 124));
 
     EXPECT_EQ(FilesInData(home),
