@@ -134,12 +134,13 @@ private:
     }
 
     // The labels of the raid rows, below and right of the first row's place, as created.
+    // The raid rows, in the order they were made, from the area that scrolls them.
     static QStringList RaidTexts(const CAdvancedCharInfoDlg* window) {
-        const QRect first = window->Control(1102)->geometry();
         QStringList texts;
-        for (const QLabel* label : window->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (label->objectName().isEmpty() && label->geometry().top() >= first.top() &&
-                label->geometry().left() >= first.left()) {
+        const auto* area = window->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+        if (area != nullptr && area->widget() != nullptr) {
+            for (const QLabel* label :
+                 area->widget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
                 texts << label->text();
             }
         }
