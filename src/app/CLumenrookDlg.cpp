@@ -8,6 +8,8 @@
 #include "config/CConfigDlg.h"
 #include "detail/CLinkedListControl.h"
 #include "detail/PictureDownload.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 #include "lists/ListColumns.h"
 #include "platform/Clipboard.h"
 #include "platform/DialogUnits.h"
@@ -178,6 +180,13 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
         std::make_unique<SearchEngine>(*http_, settings_, work_, searchList_, searchLines_, *this);
     refresh_ =
         std::make_unique<RefreshEngine>(*http_, settings_, work_, watchList_, watchLines_, *this);
+    // The history is the window's extra: a store that fails changes nothing it shows.
+    history_ = std::make_unique<HistoryRecorder>(work_.liveWorkers, HistoryStore::DefaultPath());
+    const auto record = [this](std::vector<CharacterRow> rows) {
+        history_->Record(std::move(rows), {});
+    };
+    search_->OnRowsRead(record);
+    refresh_->OnRowsRead(record);
     detailWindows_ = std::make_unique<CLinkedListControl>(
         CAdvancedCharInfoDlg::Services{*http_, *pictures_, settings_, *this}, this);
     connect(this, &CLumenrookDlg::DetailWindowRequested, this,

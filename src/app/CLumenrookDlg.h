@@ -24,6 +24,7 @@ class HttpClient;
 class QScrollBar;
 class QTableView;
 class QWheelEvent;
+class HistoryRecorder;
 class RefreshEngine;
 class SearchEngine;
 
@@ -137,6 +138,8 @@ private:
     std::thread closeWaiter_;
     CancelFlag releaseCancel_{0};
     std::thread releaseCheck_;
+    // Before the engines, which hand it the rows they read.
+    std::unique_ptr<HistoryRecorder> history_;
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;

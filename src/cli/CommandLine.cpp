@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include <optional>
+
 namespace {
 
 const char* const kHelp = R"(Usage: lumenrook-cli [--format tsv|csv] search NAME
@@ -66,7 +68,26 @@ std::variant<ListText::Format, UsageError> FormatNamed(const QString& name) {
     if (name == QLatin1StringView("csv")) {
         return ListText::Format::Csv;
     }
-    return UsageError{QStringLiteral("unknown format '%1' (tsv or csv)").arg(name)};
+    return UsageError{QStringLiteral("unknown format '%1' (tsv, csv or json)").arg(name)};
+}
+
+const char* const kDaysOption = "--days";
+
+// The value of the option at the argument, given as "--option VALUE" or "--option=VALUE"
+// (the index moves past it); none when the argument is another.
+std::optional<std::variant<QString, UsageError>> OptionValue(const QStringList& arguments,
+                                                             qsizetype& at, const char* option) {
+    const QString name = QString::fromLatin1(option);
+    if (arguments[at].startsWith(name + u'=')) {
+        return arguments[at].mid(name.size() + 1);
+    }
+    if (arguments[at] != name) {
+        return std::nullopt;
+    }
+    if (++at == arguments.size()) {
+        return UsageError{QStringLiteral("%1 needs a value").arg(name)};
+    }
+    return arguments[at];
 }
 
 }  // namespace
@@ -79,10 +100,21 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         if (argument == QLatin1StringView("-h") || argument == QLatin1StringView("--help")) {
             return CommandLine{};
         }
+        if (auto value = OptionValue(arguments, at, kDaysOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            bool number = false;
+            line.days = std::get<QString>(*value).toInt(&number);
+            if (!number || line.days < 0) {
+                return UsageError{QStringLiteral("--days needs a whole number of 0 or more")};
+            }
+            continue;
+        }
         QString format;
         if (argument == QLatin1StringView(kFormatOption)) {
             if (++at == arguments.size()) {
-                return UsageError{QStringLiteral("--format needs a value (tsv or csv)")};
+                return UsageError{QStringLiteral("--format needs a value (tsv, csv or json)")};
             }
             format = arguments[at];
         } else if (argument.startsWith(QLatin1StringView(kFormatOption) + u'=')) {
@@ -93,6 +125,10 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
             words.push_back(argument);
             continue;
         }
+        line.json = format == QLatin1StringView("json");
+        if (line.json) {
+            continue;
+        }
         auto named = FormatNamed(format);
         if (auto* error = std::get_if<UsageError>(&named)) {
             return *error;
@@ -101,7 +137,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
     }
 
     if (words.isEmpty()) {
-        return UsageError{QStringLiteral("missing command (search or refresh)")};
+        return UsageError{QStringLiteral("missing command (search, refresh or history)")};
     }
     const QString command = words.takeFirst();
     if (command == QLatin1StringView("search")) {
@@ -111,8 +147,11 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         line.command = CommandLine::Command::Search;
     } else if (command == QLatin1StringView("refresh")) {
         line.command = CommandLine::Command::Refresh;
+    } else if (command == QLatin1StringView("history")) {
+        line.command = CommandLine::Command::History;
     } else {
-        return UsageError{QStringLiteral("unknown command '%1' (search or refresh)").arg(command)};
+        return UsageError{
+            QStringLiteral("unknown command '%1' (search, refresh or history)").arg(command)};
     }
     if (words.size() > 1) {
         return UsageError{QStringLiteral("unexpected argument '%1'").arg(words[1])};

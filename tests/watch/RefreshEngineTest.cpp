@@ -365,6 +365,8 @@ TEST_F(RefreshEngineTest, AnUnknownKoreanCharacterKeepsItsLineAndRow) {
     unknown.specName = QStringLiteral("냉기");
     Load({unknown, RowOf(kMembers[4])});
     const LineTexts before = Lines();
+    std::vector<std::vector<CharacterRow>> read;
+    Engine().OnRowsRead([&read](std::vector<CharacterRow> rows) { read.push_back(rows); });
     Refresh();
 
     EXPECT_EQ(view_.statuses.back(), Refreshed(2, 2)) << "the skipped row counts as done";
@@ -374,6 +376,8 @@ TEST_F(RefreshEngineTest, AnUnknownKoreanCharacterKeepsItsLineAndRow) {
     const CharacterRow next = *list_.RowAt(1);
     EXPECT_EQ(next.level, QStringLiteral("110"));
     EXPECT_TRUE(next.equippedItemLevel.contains(u'.'));
+    ASSERT_EQ(read.size(), 1u) << "told once, as the refresh ends";
+    EXPECT_EQ(read[0], std::vector<CharacterRow>{next}) << "only the row whose document was read";
 }
 
 TEST_F(RefreshEngineTest, WithoutAnApiKeyRowsSayKeyAndKoreanRowsStillGetTheirPage) {
@@ -387,7 +391,10 @@ TEST_F(RefreshEngineTest, WithoutAnApiKeyRowsSayKeyAndKoreanRowsStillGetTheirPag
     other.className = QStringLiteral("성기사");
     Load({RowOf(kMembers[4]), other});
     LineTexts expected = Lines();
+    std::vector<CharacterRow> read{other};
+    Engine().OnRowsRead([&read](std::vector<CharacterRow> rows) { read = rows; });
     Refresh();
+    EXPECT_TRUE(read.empty()) << "a page alone is not a row read";
 
     EXPECT_EQ(ApiRequests(), 0);
     EXPECT_EQ(view_.statuses.back(), Refreshed(2, 2));

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "cli/CommandLine.h"
+
+// Prints the roster history of a watch list file from the data folder's store, and returns
+// the exit status.
+int RunHistory(const CommandLine& line);
