@@ -72,6 +72,7 @@ std::variant<ListText::Format, UsageError> FormatNamed(const QString& name) {
 }
 
 const char* const kDaysOption = "--days";
+const char* const kLocaleOption = "--locale";
 
 // The value of the option at the argument, given as "--option VALUE" or "--option=VALUE"
 // (the index moves past it); none when the argument is another.
@@ -99,6 +100,13 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         const QString& argument = arguments[at];
         if (argument == QLatin1StringView("-h") || argument == QLatin1StringView("--help")) {
             return CommandLine{};
+        }
+        if (auto value = OptionValue(arguments, at, kLocaleOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            line.locale = std::get<QString>(*value);
+            continue;
         }
         if (auto value = OptionValue(arguments, at, kDaysOption)) {
             if (auto* error = std::get_if<UsageError>(&*value)) {
@@ -137,7 +145,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
     }
 
     if (words.isEmpty()) {
-        return UsageError{QStringLiteral("missing command (search, refresh or history)")};
+        return UsageError{QStringLiteral("missing command (search, refresh, history or detail)")};
     }
     const QString command = words.takeFirst();
     if (command == QLatin1StringView("search")) {
@@ -149,9 +157,16 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         line.command = CommandLine::Command::Refresh;
     } else if (command == QLatin1StringView("history")) {
         line.command = CommandLine::Command::History;
+    } else if (command == QLatin1StringView("detail")) {
+        if (words.size() < 2 || words[0].isEmpty() || words[1].isEmpty()) {
+            return UsageError{QStringLiteral("detail needs a REALM and a character NAME")};
+        }
+        line.command = CommandLine::Command::Detail;
+        line.name = words.takeAt(1);
     } else {
         return UsageError{
-            QStringLiteral("unknown command '%1' (search, refresh or history)").arg(command)};
+            QStringLiteral("unknown command '%1' (search, refresh, history or detail)")
+                .arg(command)};
     }
     if (words.size() > 1) {
         return UsageError{QStringLiteral("unexpected argument '%1'").arg(words[1])};

@@ -14,10 +14,11 @@ inline constexpr int kUsage = 2;
 inline constexpr int kListFile = 3;
 inline constexpr int kUnreachable = 4;
 inline constexpr int kHistoryStore = 6;
+inline constexpr int kDetail = 7;
 }  // namespace ExitStatus
 
 struct CommandLine {
-    enum class Command { Help, Search, Refresh, History };
+    enum class Command { Help, Search, Refresh, History, Detail };
 
     Command command = Command::Help;
     // The character name of a search, the list file of a refresh (empty: the data folder's).
@@ -27,6 +28,9 @@ struct CommandLine {
     bool json = false;
     // history: how many days older the compared snapshot is at least.
     int days = 7;
+    // detail: the argument is the realm, this the character's name, in this locale.
+    QString name;
+    QString locale = QStringLiteral("ko_KR");
 };
 
 // What is wrong with the arguments, as one line for standard error.

@@ -2,6 +2,7 @@
 
 #include "cli/ConsoleView.h"
 #include "cli/CountingHttpClient.h"
+#include "cli/DetailCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/JsonOutput.h"
 #include "history/HistoryRecorder.h"
@@ -68,6 +69,9 @@ Json::Value RunDocument(const CommandLine& line, const CharacterList& list) {
 int RunCommand(const CommandLine& line) {
     if (line.command == CommandLine::Command::History) {
         return RunHistory(line);
+    }
+    if (line.command == CommandLine::Command::Detail) {
+        return RunDetail(line);
     }
     ServiceAddresses::ConfigureFromEnvironment();
     SettingsStore settings;

@@ -281,7 +281,7 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
         {"no command",
          {},
          2,
-         "lumenrook-cli: missing command (search, refresh or history) (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: missing command (search, refresh, history or detail) (see lumenrook-cli --help)\n"},
         {"days not a number",
          {"history", "--days", "week"},
          2,
