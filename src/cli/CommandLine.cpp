@@ -73,6 +73,7 @@ std::variant<ListText::Format, UsageError> FormatNamed(const QString& name) {
 
 const char* const kDaysOption = "--days";
 const char* const kLocaleOption = "--locale";
+const char* const kOutputOption = "--output";
 
 // The value of the option at the argument, given as "--option VALUE" or "--option=VALUE"
 // (the index moves past it); none when the argument is another.
@@ -100,6 +101,13 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         const QString& argument = arguments[at];
         if (argument == QLatin1StringView("-h") || argument == QLatin1StringView("--help")) {
             return CommandLine{};
+        }
+        if (auto value = OptionValue(arguments, at, kOutputOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            line.output = std::get<QString>(*value);
+            continue;
         }
         if (auto value = OptionValue(arguments, at, kLocaleOption)) {
             if (auto* error = std::get_if<UsageError>(&*value)) {
@@ -145,7 +153,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
     }
 
     if (words.isEmpty()) {
-        return UsageError{QStringLiteral("missing command (search, refresh, history or detail)")};
+        return UsageError{
+            QStringLiteral("missing command (search, refresh, history, report or detail)")};
     }
     const QString command = words.takeFirst();
     if (command == QLatin1StringView("search")) {
@@ -157,6 +166,11 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         line.command = CommandLine::Command::Refresh;
     } else if (command == QLatin1StringView("history")) {
         line.command = CommandLine::Command::History;
+    } else if (command == QLatin1StringView("report")) {
+        if (line.output.isEmpty()) {
+            return UsageError{QStringLiteral("report needs --output FILE.html")};
+        }
+        line.command = CommandLine::Command::Report;
     } else if (command == QLatin1StringView("detail")) {
         if (words.size() < 2 || words[0].isEmpty() || words[1].isEmpty()) {
             return UsageError{QStringLiteral("detail needs a REALM and a character NAME")};
@@ -165,7 +179,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         line.name = words.takeAt(1);
     } else {
         return UsageError{
-            QStringLiteral("unknown command '%1' (search, refresh, history or detail)")
+            QStringLiteral("unknown command '%1' (search, refresh, history, report or detail)")
                 .arg(command)};
     }
     if (words.size() > 1) {

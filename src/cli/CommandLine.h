@@ -15,10 +15,11 @@ inline constexpr int kListFile = 3;
 inline constexpr int kUnreachable = 4;
 inline constexpr int kHistoryStore = 6;
 inline constexpr int kDetail = 7;
+inline constexpr int kReportFile = 8;
 }  // namespace ExitStatus
 
 struct CommandLine {
-    enum class Command { Help, Search, Refresh, History, Detail };
+    enum class Command { Help, Search, Refresh, History, Detail, Report };
 
     Command command = Command::Help;
     // The character name of a search, the list file of a refresh (empty: the data folder's).
@@ -31,6 +32,8 @@ struct CommandLine {
     // detail: the argument is the realm, this the character's name, in this locale.
     QString name;
     QString locale = QStringLiteral("ko_KR");
+    // report: the page to write.
+    QString output;
 };
 
 // What is wrong with the arguments, as one line for standard error.

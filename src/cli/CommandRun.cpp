@@ -70,6 +70,9 @@ int RunCommand(const CommandLine& line) {
     if (line.command == CommandLine::Command::History) {
         return RunHistory(line);
     }
+    if (line.command == CommandLine::Command::Report) {
+        return RunReport(line);
+    }
     if (line.command == CommandLine::Command::Detail) {
         return RunDetail(line);
     }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gmock/gmock.h>
 #include <json/reader.h>
@@ -123,6 +124,25 @@ TEST_F(HistoryCliTest, ARefreshRecordsWhatItReadAndHistoryShowsTheChange) {
         EXPECT_EQ(cell(unknown, "name"), QStringLiteral("없는캐릭터"));
         EXPECT_EQ(unknown.mid(4).join(QString()), QString()) << "no history: empty cells";
     }
+
+    const QString page = home_.filePath(QStringLiteral("roster.html"));
+    const Finished report = Cli({QStringLiteral("report"), QStringLiteral("--output"), page});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+    QFile written(page);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&written);
+    int charts = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        charts += xml.isStartElement() && xml.name() == u"svg" ? 1 : 0;
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(charts, 3);
+    const Finished unwritable =
+        Cli({QStringLiteral("report"), QStringLiteral("--output"), home_.path()});
+    EXPECT_EQ(unwritable.status, 8);
+    EXPECT_THAT(unwritable.err.toStdString(),
+                testing::MatchesRegex("lumenrook-cli: cannot write the report to [^\n]*\n"));
 
     const Finished json =
         Cli({QStringLiteral("history"), QStringLiteral("--format"), QStringLiteral("json")});
