@@ -24,7 +24,9 @@ class HttpClient;
 class QScrollBar;
 class QTableView;
 class QWheelEvent;
+class ChangeTips;
 class HistoryRecorder;
+class QHelpEvent;
 class RefreshEngine;
 class SearchEngine;
 
@@ -113,6 +115,8 @@ private:
     // A wheel anywhere in the window but over the lists scrolls the panel by a line, wherever
     // it is first delivered; true when it was taken.
     bool TakePanelWheel(QWidget* widget, QWheelEvent* wheel);
+    // Shows the change tip of the watch list cell under a tooltip request; true when taken.
+    bool ShowChangeTip(QObject* watched, QHelpEvent* help);
     // Keeps the state, gives the bar all of it and puts the panel where the position says.
     void ShowPanelScroll(const PanelScroll& state);
 
@@ -140,6 +144,7 @@ private:
     std::thread releaseCheck_;
     // Before the engines, which hand it the rows they read.
     std::unique_ptr<HistoryRecorder> history_;
+    std::unique_ptr<ChangeTips> changeTips_;
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;

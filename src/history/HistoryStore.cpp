@@ -389,33 +389,49 @@ bool HistoryStore::Record(const std::vector<CharacterRow>& rows, int64_t takenUt
 }
 
 std::optional<std::vector<Snapshot>> HistoryStore::Snapshots(const CharacterKey& key) {
+    return Select("WHERE locale = ?1 AND realm_slug = ?2 AND character_name = ?3 ORDER BY day",
+                  [&key](Statement& select) {
+                      select.Bind(1, key.locale);
+                      select.Bind(2, key.realmSlug);
+                      select.Bind(3, key.characterName);
+                  });
+}
+
+std::optional<std::vector<Snapshot>> HistoryStore::NewestTakenBy(int64_t latestUtc) {
+    // The day is the key's second half: the newest day in range is found in the key's index.
+    return Select(
+        "WHERE day = (SELECT MAX(day) FROM snapshots AS older WHERE older.character_id = "
+        "snapshots.character_id AND older.taken_utc <= ?1)",
+        [latestUtc](Statement& select) { select.Bind(1, latestUtc); });
+}
+
+template <typename Binder>
+std::optional<std::vector<Snapshot>> HistoryStore::Select(const char* where, Binder bind) {
     if (db_ == nullptr && !QFileInfo::exists(path_)) {
         return std::vector<Snapshot>{};
     }
     if (!Open(Access::Read)) {
         return std::nullopt;
     }
-    Statement select(db_, reason_,
-                     "SELECT taken_utc, realm_name, level, race, class, spec, best_item_level, "
-                     "equipped_item_level, artifact_level, kills, plus2, plus5, plus10, plus15, "
-                     "last_updated FROM snapshots JOIN characters ON id = character_id "
-                     "WHERE locale = ?1 AND realm_slug = ?2 AND character_name = ?3 ORDER BY day");
+    const QByteArray sql =
+        QByteArrayLiteral(
+            "SELECT taken_utc, realm_name, level, race, class, spec, best_item_level, "
+            "equipped_item_level, artifact_level, kills, plus2, plus5, plus10, plus15, "
+            "last_updated, locale, realm_slug, character_name FROM snapshots JOIN characters ON "
+            "id = character_id ") +
+        where;
+    Statement select(db_, reason_, sql.constData());
     if (!select.Prepared()) {
         Fail("cannot read the history");
         return std::nullopt;
     }
-    select.Bind(1, key.locale);
-    select.Bind(2, key.realmSlug);
-    select.Bind(3, key.characterName);
+    bind(select);
     std::vector<Snapshot> snapshots;
     int step = SQLITE_ROW;
     while ((step = select.Step()) == SQLITE_ROW) {
         Snapshot& snapshot = snapshots.emplace_back();
         snapshot.takenUtc = select.Integer(0);
         CharacterRow& row = snapshot.row;
-        row.locale = key.locale;
-        row.realmSlug = key.realmSlug;
-        row.characterName = key.characterName;
         row.realmName = select.Text(1);
         row.level = select.Text(2);
         row.raceName = select.Text(3);
@@ -429,6 +445,9 @@ std::optional<std::vector<Snapshot>> HistoryStore::Snapshots(const CharacterKey&
             static_cast<int32_t>(select.Integer(10)), static_cast<int32_t>(select.Integer(11)),
             static_cast<int32_t>(select.Integer(12)), static_cast<int32_t>(select.Integer(13))};
         row.lastUpdated = select.Text(14);
+        row.locale = select.Text(15);
+        row.realmSlug = select.Text(16);
+        row.characterName = select.Text(17);
     }
     if (step != SQLITE_DONE) {
         Fail("cannot read the history");

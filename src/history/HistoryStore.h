@@ -37,6 +37,8 @@ public:
     bool Record(const std::vector<CharacterRow>& rows, int64_t takenUtc);
     // The character's snapshots, oldest first; empty when the store does not exist yet.
     std::optional<std::vector<Snapshot>> Snapshots(const CharacterKey& key);
+    // For every character, its newest snapshot taken no later than the time.
+    std::optional<std::vector<Snapshot>> NewestTakenBy(int64_t latestUtc);
 
     const QString& Error() const { return error_; }
 
@@ -55,6 +57,9 @@ private:
     // already; always false.
     bool Note();
     bool InsertSnapshot(const Snapshot& snapshot);
+    // The snapshots of the rows the clause picks; the binder gives its values.
+    template <typename Binder>
+    std::optional<std::vector<Snapshot>> Select(const char* where, Binder bind);
 
     const QString path_;
     const std::chrono::milliseconds busyTimeout_;

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include <compare>
 #include <cstdint>
+#include <tuple>
 
 // What tells one character from another in the history: a character renamed or moved to
 // another realm starts a history of its own.
@@ -14,8 +14,11 @@ struct CharacterKey {
     QString realmSlug;
     QString characterName;
 
-    auto operator<=>(const CharacterKey&) const = default;
     bool operator==(const CharacterKey&) const = default;
+    bool operator<(const CharacterKey& other) const {
+        return std::tie(locale, realmSlug, characterName) <
+               std::tie(other.locale, other.realmSlug, other.characterName);
+    }
 };
 
 inline CharacterKey KeyOf(const CharacterRow& row) {

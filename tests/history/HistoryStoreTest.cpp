@@ -1,6 +1,9 @@
 #include "HistoryRows.h"
+#include "history/ChangeTips.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
+#include "lists/ListColumns.h"
+#include "support/QStringPrinter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -245,6 +248,52 @@ TEST_F(HistoryStoreTest, TheRecorderWritesOffTheCallersThreadAndReportsAFailure)
         });
     }
     EXPECT_EQ(failures.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HistoryStoreTest, ChangeTipsCompareWithTheNewestSnapshotAWeekOld) {
+    const int64_t now = Utc("2026-12-15T12:00:00Z");
+    CharacterRow frost = HistoryRow("서리불꽃", "898.00");
+    {
+        HistoryStore store(Path());
+        ASSERT_TRUE(store.Record({frost}, now - 10 * 86400));
+        frost.equippedItemLevel = QStringLiteral("900.00");
+        frost.artifactLevel = QStringLiteral("50");
+        ASSERT_TRUE(store.Record({frost, HistoryRow("달그림자", "870.00")}, now - 8 * 86400));
+        frost.equippedItemLevel = QStringLiteral("905.00");
+        ASSERT_TRUE(store.Record({frost}, now - 2 * 86400));
+        ASSERT_TRUE(store.Record({HistoryRow("새얼굴", "880.00")}, now - 3 * 86400));
+    }
+    std::atomic<int32_t> live{0};
+    ChangeTips tips(live, Path());
+    tips.Reload(now);
+    tips.Wait();
+
+    CharacterRow shown = HistoryRow("서리불꽃", "903.50");
+    // Snapshot times are shown as local dates (Seoul in the tests).
+    EXPECT_EQ(tips.TipFor(shown, ListColumns::kEquippedItemLevel),
+              QStringLiteral("7일 전 대비 +3.50 (2026-12-07)"));
+    EXPECT_EQ(tips.TipFor(shown, ListColumns::kBestItemLevel),
+              QStringLiteral("7일 전 대비 +0.00 (2026-12-07)"));
+    EXPECT_EQ(tips.TipFor(shown, ListColumns::kArtifactLevel),
+              QStringLiteral("7일 전 대비 +4 (2026-12-07)"));
+    EXPECT_EQ(tips.TipFor(shown, ListColumns::kRealm), QString());
+    EXPECT_EQ(tips.TipFor(HistoryRow("달그림자", "868.25"), ListColumns::kEquippedItemLevel),
+              QStringLiteral("7일 전 대비 -1.75 (2026-12-07)"));
+    EXPECT_EQ(tips.TipFor(HistoryRow("새얼굴", "890.00"), ListColumns::kEquippedItemLevel),
+              QString())
+        << "nothing a week old";
+    shown.artifactLevel = QStringLiteral("! KEY");
+    EXPECT_EQ(tips.TipFor(shown, ListColumns::kArtifactLevel), QString()) << "no value now";
+
+    // A store that cannot be read leaves the tips as they were.
+    ChangeTips broken(live, dir_.path());
+    broken.Reload(now);
+    broken.Wait();
+    EXPECT_EQ(broken.TipFor(shown, ListColumns::kEquippedItemLevel), QString());
 }
 
 }  // namespace
