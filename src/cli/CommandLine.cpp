@@ -4,21 +4,42 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: lumenrook-cli [--format tsv|csv] search NAME
-       lumenrook-cli [--format tsv|csv] refresh [LISTFILE]
+const char* const kHelp = R"(Usage: lumenrook-cli [--format tsv|csv|json] search NAME
+       lumenrook-cli [--format tsv|csv|json] refresh [LISTFILE]
+       lumenrook-cli [--format tsv|csv|json] history [LISTFILE] [--days N]
+       lumenrook-cli report [LISTFILE] [--days N] --output FILE.html
+       lumenrook-cli [--format json] detail REALM NAME [--locale LOCALE]
        lumenrook-cli --help
 
 Runs Lumenrook's character search or watch list refresh without the window and prints the
-lines the window's list would show.
+lines the window's list would show; shows the roster history and one character's detail.
 
 Commands:
   search NAME         Search for the character NAME on the eighteen Korean realms, or on
                       the one realm the settings name, as the window's find button does.
   refresh [LISTFILE]  Load a watch list file (default: DATA/Lumenrook.txt in the data
                       folder) and fetch every character on it again, ten at a time.
+  history [LISTFILE]  One line per character of the watch list file: the newest values
+                      stored, the change since the newest snapshot at least N days older
+                      (--days, default 7; 0: the snapshot just before) and the times of
+                      both. A character without history gets empty cells.
+  report [LISTFILE]   Write the roster report of the watch list file to FILE.html: one
+                      self-contained XHTML page (no script, no outside resource,
+                      printable) with the roster in class colours and its changes, a chart
+                      of equipped item level over time per character, the raid kills by
+                      difficulty and the keystone clears.
+  detail REALM NAME   Fetch one character's detail as the detail window does (REALM as the
+                      window's lists name it) and print the report's texts in the window's
+                      reading order: the general block, both stat columns, the talents,
+                      the keystone line, then each raid's name and rows.
 
 Options:
-  --format tsv|csv    Output format (default: tsv).
+  --format tsv|csv|json
+                      Output format (default: tsv; detail prints its texts, one a line,
+                      unless json).
+  --days N            history, report: compare with a snapshot at least N days older.
+  --output FILE       report: the page to write (replaced whole).
+  --locale LOCALE     detail: the character's locale (default: ko_KR).
   -h, --help          Print this text and exit.
 
 Output:
@@ -31,6 +52,25 @@ Output:
   csv: RFC 4180: lines ended by CRLF; a cell holding a comma, a double quote, CR or LF is
        enclosed in double quotes, its double quotes doubled.
   A search that finds nobody prints the header line alone and succeeds.
+  history: the cells locale, realm_slug, realm, name, class, level, newest_utc and
+       older_utc (ISO 8601 UTC), then for each of best_item_level, equipped_item_level,
+       artifact_level, the bosses defeated on heroic and mythic of emerald_nightmare,
+       trial_of_valor and nighthold, and keystone_plus2/5/10/15: the newest value and
+       its _change ("+3.50", "-1").
+  json: one JSON document in UTF-8. search and refresh: {"command", "characters": [...]}
+       with each character's texts as strings and, as numbers, what the program reads as
+       numbers (level, item levels, artifact level, kill counts, keystone clears); a number
+       cell holding an error mark keeps its text, an empty one and a missing kill count are
+       null. history: {"days", "characters": [{"newest", "older", "changes"}]}, a missing
+       snapshot or change null. detail: {"locale", "realm", "name", "lines": [...]}.
+
+History:
+  After a search or a refresh, every character whose profile document was read is stored
+  in DATA/history.sqlite (SQLite) in the data folder, written after the lines are
+  printed. One snapshot per character and UTC day is kept (the day's last run), at most
+  2000 per character. A character renamed or moved to another realm starts a new
+  history. A store that cannot be written changes nothing of the run: its lines and
+  status stay, and one line "history not saved: ..." goes to standard error.
   Progress and status texts go to standard error, only when it is a terminal.
 
 Settings:
@@ -44,6 +84,11 @@ Exit status:
      encoding.
   4  The service is unreachable: requests were sent and not one got an answer (an
      answer with any HTTP status, an error status too, counts as reached).
+  6  history, report: the history store cannot be read.
+  7  detail: the request failed; standard error gets the request's own text, as the
+     detail window's status line shows it (no key, the HTTP status, a NOT OK answer, an
+     inactive account, an answer that is not JSON).
+  8  report: the output file cannot be written.
   Each failure prints one line on standard error.
 
 Environment:

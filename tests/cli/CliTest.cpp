@@ -281,7 +281,8 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
         {"no command",
          {},
          2,
-         "lumenrook-cli: missing command (search, refresh, history, report or detail) (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: missing command (search, refresh, history, report or detail) (see "
+         "lumenrook-cli --help)\n"},
         {"days not a number",
          {"history", "--days", "week"},
          2,
@@ -315,8 +316,10 @@ TEST_F(CliTest, HelpNamesTheExitStatusesAndTheDataFolder) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, QString());
     for (const char* text :
-         {"search NAME", "refresh [LISTFILE]", "--format tsv|csv", "RFC 4180", "LUMENROOK_HOME",
-          "LUMENROOK_SERVICE_ROOT", "  2  ", "  3  ", "  4  "}) {
+         {"search NAME", "refresh [LISTFILE]", "history [LISTFILE] [--days N]", "report [LISTFILE]",
+          "--output FILE.html", "detail REALM NAME [--locale LOCALE]", "--format tsv|csv|json",
+          "RFC 4180", "DATA/history.sqlite", "LUMENROOK_HOME", "LUMENROOK_SERVICE_ROOT", "  2  ",
+          "  3  ", "  4  ", "  6  ", "  7  ", "  8  "}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
     }
     EXPECT_TRUE(run.out.contains(ListText::HeaderCells().join(QStringLiteral(", "))));
