@@ -109,6 +109,11 @@ int RunCommand(const CommandLine& line) {
     // write is waited for on the way out.
     std::atomic<int32_t> historyWrites{0};
     HistoryRecorder history(historyWrites, HistoryStore::DefaultPath());
+    // Gone before the recorder waits for its write: the lines printed reach their reader
+    // first, however long another writer holds the store.
+    struct FlushFirst {
+        ~FlushFirst() { std::fflush(stdout); }
+    } flushFirst;
     const auto record = [&history](std::vector<CharacterRow> rows) {
         history.Record(std::move(rows), [](const QString& reason) {
             std::fprintf(stderr, "lumenrook-cli: history not saved: %s\n",

@@ -15,6 +15,7 @@
 
 #include <gmock/gmock.h>
 #include <json/reader.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -187,6 +188,36 @@ TEST_F(HistoryCliTest, AStoreThatFailsChangesNothingOfTheRunAndSaysSoOnce) {
     EXPECT_EQ(history.out, QString());
     EXPECT_THAT(history.err.toStdString(),
                 testing::MatchesRegex("lumenrook-cli: cannot read the history: [^\n]*\n"));
+}
+
+TEST_F(HistoryCliTest, AStoreHeldByAnotherWriterDoesNotHoldBackTheLines) {
+    const Finished first = Cli({QStringLiteral("refresh")});
+    ASSERT_EQ(first.status, 0) << first.err.toStdString();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(DataPath("history.sqlite").toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMENROOK_HOME"), home_.path());
+    environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox_.Root());
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(LUMENROOK_CLI), {QStringLiteral("refresh")});
+    QByteArray out;
+    while (out.count('\n') < 4 && process.state() != QProcess::NotRunning) {
+        process.waitForReadyRead(100);
+        out += process.readAllStandardOutput();
+    }
+    // Every line is out while the program still waits for the store.
+    EXPECT_EQ(QString::fromUtf8(out), first.out);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    // Let go while it still waits: the run's snapshots land, and nothing was said.
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()), QString());
+    EXPECT_EQ(Stored(listed_[0]).size(), 1u);
 }
 
 TEST_F(HistoryCliTest, ASearchAsJsonHasNumbersAndRecordsEveryCharacterShown) {
