@@ -20,13 +20,13 @@
 class CConfigDlg;
 class CLinkedListControl;
 class CRaidProgressDlg;
+class ChangeTips;
+class HistoryRecorder;
 class HttpClient;
+class QHelpEvent;
 class QScrollBar;
 class QTableView;
 class QWheelEvent;
-class ChangeTips;
-class HistoryRecorder;
-class QHelpEvent;
 class RefreshEngine;
 class SearchEngine;
 
