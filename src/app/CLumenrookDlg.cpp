@@ -9,6 +9,7 @@
 #include "detail/CLinkedListControl.h"
 #include "detail/PictureDownload.h"
 #include "history/ChangeTips.h"
+#include "history/HistoryClock.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "lists/ListColumns.h"
@@ -186,11 +187,11 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
     // The history is the window's extra: a store that fails changes nothing it shows.
     history_ = std::make_unique<HistoryRecorder>(work_.liveWorkers, HistoryStore::DefaultPath());
     changeTips_ = std::make_unique<ChangeTips>(work_.liveWorkers, HistoryStore::DefaultPath());
-    changeTips_->Reload(QDateTime::currentSecsSinceEpoch());
+    changeTips_->Reload(HistoryNow());
     const auto record = [this](std::vector<CharacterRow> rows) {
         history_->Record(std::move(rows), {});
         // A day later, other snapshots may have become a week old.
-        changeTips_->Reload(QDateTime::currentSecsSinceEpoch());
+        changeTips_->Reload(HistoryNow());
     };
     search_->OnRowsRead(record);
     refresh_->OnRowsRead(record);

@@ -98,6 +98,9 @@ Environment:
                           the user's data folder (~/.local/share/Lumenrook).
   LUMENROOK_SERVICE_ROOT  An address such as http://127.0.0.1:8080 that stands in for
                           every outside service (lumenrook-sandbox).
+  LUMENROOK_NOW           An ISO 8601 time such as 2026-12-08T12:00:00Z that the history
+                          takes as now (the time of the snapshots written, the report's
+                          date), to show a week of refreshes in a minute.
   http_proxy, https_proxy, no_proxy
                           Proxies for the requests.
 

@@ -1,6 +1,7 @@
 #include "cli/HistoryCommand.h"
 
 #include "cli/JsonOutput.h"
+#include "history/HistoryClock.h"
 #include "history/HistoryStore.h"
 #include "history/RosterHistory.h"
 #include "history/RosterReport.h"
@@ -9,7 +10,6 @@
 #include "watch/ListText.h"
 #include "watch/WatchListFile.h"
 
-#include <QDateTime>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -68,7 +68,7 @@ int RunReport(const CommandLine& line) {
         return *status;
     }
     const QByteArray page = RosterReport::Build(std::get<std::vector<RosterHistory::Line>>(read),
-                                                line.days, QDateTime::currentSecsSinceEpoch())
+                                                line.days, HistoryNow())
                                 .toUtf8();
     // Replaced whole or not at all, so a page already shared is never left half written.
     QSaveFile file(line.output);

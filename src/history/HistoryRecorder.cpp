@@ -1,8 +1,7 @@
 #include "history/HistoryRecorder.h"
 
+#include "history/HistoryClock.h"
 #include "history/HistoryStore.h"
-
-#include <QDateTime>
 
 #include <utility>
 
@@ -14,7 +13,7 @@ void HistoryRecorder::Record(std::vector<CharacterRow> rows, Failed failed) {
     if (rows.empty()) {
         return;
     }
-    const int64_t takenUtc = QDateTime::currentSecsSinceEpoch();
+    const int64_t takenUtc = HistoryNow();
     threads_.Start([this, rows = std::move(rows), failed = std::move(failed), takenUtc] {
         std::lock_guard lock(writing_);
         HistoryStore store(path_);

@@ -58,10 +58,15 @@ protected:
         return home_.filePath(QStringLiteral("DATA/") + QString::fromUtf8(file));
     }
 
-    Finished Cli(const QStringList& arguments) {
+    Finished Cli(const QStringList& arguments, const QString& now = {},
+                 const QString& serviceRoot = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LUMENROOK_HOME"), home_.path());
-        environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox_.Root());
+        environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"),
+                           serviceRoot.isEmpty() ? sandbox_.Root() : serviceRoot);
+        if (!now.isEmpty()) {
+            environment.insert(QStringLiteral("LUMENROOK_NOW"), now);
+        }
         return RunChild(QStringLiteral(LUMENROOK_CLI), arguments, environment);
     }
 
@@ -161,6 +166,36 @@ TEST_F(HistoryCliTest, ARefreshRecordsWhatItReadAndHistoryShowsTheChange) {
     EXPECT_TRUE(characters[1]["older"].isNull());
     EXPECT_TRUE(characters[1]["changes"]["equipped_item_level"].isNull());
     EXPECT_TRUE(characters[2]["newest"].isNull());
+}
+
+// The demo: a refresh, a week, and a refresh of a roster whose items have moved on.
+TEST_F(HistoryCliTest, AWeekLaterTheHistoryShowsWhatMovedOn) {
+    const QString weekAgo = QStringLiteral("2026-12-01T12:00:00Z");
+    ASSERT_EQ(Cli({QStringLiteral("refresh")}, weekAgo).status, 0);
+    SandboxOptions moved;
+    moved.itemLevelGain = 4;
+    Sandbox later(moved);
+    ASSERT_GT(later.Start(0), 0) << later.Error();
+    const Finished refresh =
+        Cli({QStringLiteral("refresh")}, QStringLiteral("2026-12-08T12:00:00Z"), later.Root());
+    ASSERT_EQ(refresh.status, 0) << refresh.err.toStdString();
+
+    const Finished history = Cli({QStringLiteral("history")});
+    ASSERT_EQ(history.status, 0) << history.err.toStdString();
+    const QStringList lines = history.out.split(u'\n');
+    const QStringList header = lines[0].split(u'\t');
+    for (int line = 1; line <= 2; ++line) {
+        const QStringList cells = lines[line].split(u'\t');
+        const auto cell = [&](const char* name) {
+            return cells.value(header.indexOf(QString::fromUtf8(name)));
+        };
+        EXPECT_EQ(cell("newest_utc"), QStringLiteral("2026-12-08T12:00:00Z"));
+        EXPECT_EQ(cell("older_utc"), weekAgo);
+        EXPECT_EQ(cell("best_item_level_change"), QStringLiteral("+4.00"))
+            << cell("name").toStdString();
+        EXPECT_EQ(cell("equipped_item_level_change"), QStringLiteral("+4.00"))
+            << cell("name").toStdString();
+    }
 }
 
 TEST_F(HistoryCliTest, AStoreThatFailsChangesNothingOfTheRunAndSaysSoOnce) {
