@@ -28,6 +28,7 @@ h1 { font-size: 20px; } h2 { font-size: 16px; margin-top: 28px; }
 table { border-collapse: collapse; margin-bottom: 12px; }
 th, td { border: 1px solid #999; padding: 3px 6px; font-size: 12px; text-align: center; }
 td.text { text-align: left; }
+.up, .down, .same { background: #fff; color: #333; padding: 0 3px; border-radius: 3px; }
 .up { color: #0a7d20; font-weight: bold; } .down { color: #b00020; font-weight: bold; }
 .charts { display: flex; flex-wrap: wrap; gap: 12px; }
 figure { margin: 0; border: 1px solid #ccc; padding: 4px; break-inside: avoid; }
