@@ -1,11 +1,16 @@
 // CPU cost of the readers of outside input, each against the least that its input asks for:
 // the profile page reading against a bare scan for the same markers, the profile fills against
-// JsonCpp's own parse of the same document. The deliberate 10 ms pauses are left out.
+// JsonCpp's own parse of the same document. The deliberate 10 ms pauses are left out. Also the
+// roster history: a 400-row refresh recorded, and history and report over five years of
+// weekly snapshots of 40 characters.
 //
 //   build-bench/bench/lumenrook_micro
 
 #include "Sandbox.h"
 #include "detail/CharacterDetail.h"
+#include "history/HistoryStore.h"
+#include "history/RosterHistory.h"
+#include "history/RosterReport.h"
 #include "lists/CharacterList.h"
 #include "lists/ListLineModel.h"
 #include "lists/ProfileToRow.h"
@@ -186,9 +191,93 @@ void LoadWatchList(benchmark::State& state) {
     }
 }
 
+CharacterRow RosterRow(int member, int week) {
+    CharacterRow row;
+    row.locale = QStringLiteral("ko_KR");
+    row.realmSlug = row.realmName = QStringLiteral("아즈샤라");
+    row.characterName = QStringLiteral("캐릭터") + QString::number(member);
+    row.level = QStringLiteral("110");
+    row.className = QStringLiteral("전사");
+    row.bestItemLevel = QString::asprintf("%.2f", 850.0 + week * 0.25);
+    row.equippedItemLevel = QString::asprintf("%.2f", 848.0 + week * 0.25);
+    row.artifactLevel = QString::number(week % 60);
+    for (int boss = 0; boss < BossTable::kBossCount; ++boss) {
+        KillsAt(row, boss) = {week, week / 2, week / 3, week / 4};
+    }
+    return row;
+}
+
+// One refresh of a 400-line watch list written to the store: one transaction.
+void RecordRoster(benchmark::State& state) {
+    std::vector<CharacterRow> rows;
+    for (int member = 0; member < kWatchListLines; ++member) {
+        rows.push_back(RosterRow(member, 0));
+    }
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    int64_t day = 0;
+    for (auto _ : state) {
+        // A day apart, so that every run adds rather than replaces.
+        if (!store.Record(rows, ++day * 86400)) {
+            state.SkipWithError("cannot write the store");
+            return;
+        }
+    }
+}
+
+// Five years of weekly refreshes of a 40-character roster.
+constexpr int kRosterSize = 40;
+constexpr int kWeeks = 5 * 52;
+
+struct FiveYears {
+    FiveYears() {
+        HistoryStore writer(Path());
+        for (int week = 0; week < kWeeks; ++week) {
+            std::vector<CharacterRow> rows;
+            for (int member = 0; member < kRosterSize; ++member) {
+                rows.push_back(RosterRow(member, week));
+            }
+            writer.Record(rows, int64_t{week} * 7 * 86400);
+        }
+        for (int member = 0; member < kRosterSize; ++member) {
+            roster.push_back(RosterRow(member, 0));
+        }
+    }
+    QString Path() const { return dir.filePath(QStringLiteral("history.sqlite")); }
+
+    QTemporaryDir dir;
+    std::vector<CharacterRow> roster;
+};
+
+const FiveYears& FiveYearStore() {
+    static const FiveYears store;
+    return store;
+}
+
+void HistoryOfFiveYears(benchmark::State& state) {
+    const FiveYears& years = FiveYearStore();
+    for (auto _ : state) {
+        HistoryStore store(years.Path());
+        const auto roster = RosterHistory::Read(store, years.roster, 7);
+        benchmark::DoNotOptimize(RosterHistory::Document(*roster, 7));
+    }
+}
+
+void ReportOfFiveYears(benchmark::State& state) {
+    const FiveYears& years = FiveYearStore();
+    for (auto _ : state) {
+        HistoryStore store(years.Path());
+        const auto roster = RosterHistory::Read(store, years.roster, 7);
+        benchmark::DoNotOptimize(RosterReport::Build(*roster, 7, int64_t{kWeeks} * 7 * 86400));
+    }
+}
+
 BENCHMARK(ReadProfilePage);
 BENCHMARK(MarkerScan);
 BENCHMARK(LoadWatchList);
+BENCHMARK(RecordRoster)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryOfFiveYears)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReportOfFiveYears)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

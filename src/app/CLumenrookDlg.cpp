@@ -8,6 +8,10 @@
 #include "config/CConfigDlg.h"
 #include "detail/CLinkedListControl.h"
 #include "detail/PictureDownload.h"
+#include "history/ChangeTips.h"
+#include "history/HistoryClock.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 #include "lists/ListColumns.h"
 #include "platform/Clipboard.h"
 #include "platform/DialogUnits.h"
@@ -34,6 +38,7 @@
 #include <QEventLoop>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +49,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <chrono>
@@ -178,6 +184,17 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
         std::make_unique<SearchEngine>(*http_, settings_, work_, searchList_, searchLines_, *this);
     refresh_ =
         std::make_unique<RefreshEngine>(*http_, settings_, work_, watchList_, watchLines_, *this);
+    // The history is the window's extra: a store that fails changes nothing it shows.
+    history_ = std::make_unique<HistoryRecorder>(work_.liveWorkers, HistoryStore::DefaultPath());
+    changeTips_ = std::make_unique<ChangeTips>(work_.liveWorkers, HistoryStore::DefaultPath());
+    changeTips_->Reload(HistoryNow());
+    const auto record = [this](std::vector<CharacterRow> rows) {
+        history_->Record(std::move(rows), {});
+        // A day later, other snapshots may have become a week old.
+        changeTips_->Reload(HistoryNow());
+    };
+    search_->OnRowsRead(record);
+    refresh_->OnRowsRead(record);
     detailWindows_ = std::make_unique<CLinkedListControl>(
         CAdvancedCharInfoDlg::Services{*http_, *pictures_, settings_, *this}, this);
     connect(this, &CLumenrookDlg::DetailWindowRequested, this,
@@ -498,6 +515,23 @@ void CLumenrookDlg::LoadWatchList(const QString& path, bool withMessageBox) {
     }
 }
 
+bool CLumenrookDlg::ShowChangeTip(QObject* watched, QHelpEvent* help) {
+    auto* view = qobject_cast<QTableView*>(Control(MainWindowTemplate::kWatchList));
+    if (view == nullptr || watched != view->viewport() || !changeTips_) {
+        return false;
+    }
+    const QModelIndex index = view->indexAt(help->pos());
+    const std::optional<CharacterRow> row =
+        index.isValid() ? watchList_.RowAt(index.row()) : std::nullopt;
+    const QString tip = row ? changeTips_->TipFor(*row, index.column()) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, view->viewport());
+    }
+    return true;
+}
+
 void CLumenrookDlg::LoadOtherWatchList() {
     // Cancel loads the list file, as the button beside it does.
     LoadWatchList(ChooseFileToOpen(this, ProgramPath(QStringLiteral("DATA"))), true);
@@ -631,6 +665,9 @@ void CLumenrookDlg::WaitForWorkToEnd() {
 }
 
 bool CLumenrookDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        return ShowChangeTip(watched, static_cast<QHelpEvent*>(event));
+    }
     if (event->type() == QEvent::Wheel) {
         return TakePanelWheel(qobject_cast<QWidget*>(watched), static_cast<QWheelEvent*>(event));
     }

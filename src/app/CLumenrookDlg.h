@@ -22,7 +22,10 @@
 class CConfigDlg;
 class CLinkedListControl;
 class CRaidProgressDlg;
+class ChangeTips;
+class HistoryRecorder;
 class HttpClient;
+class QHelpEvent;
 class QScrollBar;
 class QTableView;
 class QWheelEvent;
@@ -118,6 +121,8 @@ private:
     // A wheel anywhere in the window but over the lists scrolls the panel by a line, wherever
     // it is first delivered; true when it was taken.
     bool TakePanelWheel(QWidget* widget, QWheelEvent* wheel);
+    // Shows the change tip of the watch list cell under a tooltip request; true when taken.
+    bool ShowChangeTip(QObject* watched, QHelpEvent* help);
     // Keeps the state, gives the bar all of it and puts the panel where the position says.
     void ShowPanelScroll(const PanelScroll& state);
 
@@ -144,6 +149,9 @@ private:
     CancelFlag releaseCancel_{0};
     std::thread releaseCheck_;
     std::optional<ReleaseNotice::CheckResult> heldNotice_;
+    // Before the engines, which hand it the rows they read.
+    std::unique_ptr<HistoryRecorder> history_;
+    std::unique_ptr<ChangeTips> changeTips_;
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;

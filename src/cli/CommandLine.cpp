@@ -1,22 +1,45 @@
 #include "cli/CommandLine.h"
 
+#include <optional>
+
 namespace {
 
-const char* const kHelp = R"(Usage: lumenrook-cli [--format tsv|csv] search NAME
-       lumenrook-cli [--format tsv|csv] refresh [LISTFILE]
+const char* const kHelp = R"(Usage: lumenrook-cli [--format tsv|csv|json] search NAME
+       lumenrook-cli [--format tsv|csv|json] refresh [LISTFILE]
+       lumenrook-cli [--format tsv|csv|json] history [LISTFILE] [--days N]
+       lumenrook-cli report [LISTFILE] [--days N] --output FILE.html
+       lumenrook-cli [--format json] detail REALM NAME [--locale LOCALE]
        lumenrook-cli --help
 
 Runs Lumenrook's character search or watch list refresh without the window and prints the
-lines the window's list would show.
+lines the window's list would show; shows the roster history and one character's detail.
 
 Commands:
   search NAME         Search for the character NAME on the eighteen Korean realms, or on
                       the one realm the settings name, as the window's find button does.
   refresh [LISTFILE]  Load a watch list file (default: DATA/Lumenrook.txt in the data
                       folder) and fetch every character on it again, ten at a time.
+  history [LISTFILE]  One line per character of the watch list file: the newest values
+                      stored, the change since the newest snapshot at least N days older
+                      (--days, default 7; 0: the snapshot just before) and the times of
+                      both. A character without history gets empty cells.
+  report [LISTFILE]   Write the roster report of the watch list file to FILE.html: one
+                      self-contained XHTML page (no script, no outside resource,
+                      printable) with the roster in class colours and its changes, a chart
+                      of equipped item level over time per character, the raid kills by
+                      difficulty and the keystone clears.
+  detail REALM NAME   Fetch one character's detail as the detail window does (REALM as the
+                      window's lists name it) and print the report's texts in the window's
+                      reading order: the general block, both stat columns, the talents,
+                      the keystone line, then each raid's name and rows.
 
 Options:
-  --format tsv|csv    Output format (default: tsv).
+  --format tsv|csv|json
+                      Output format (default: tsv; detail prints its texts, one a line,
+                      unless json).
+  --days N            history, report: compare with a snapshot at least N days older.
+  --output FILE       report: the page to write (replaced whole).
+  --locale LOCALE     detail: the character's locale (default: ko_KR).
   -h, --help          Print this text and exit.
 
 Output:
@@ -29,6 +52,25 @@ Output:
   csv: RFC 4180: lines ended by CRLF; a cell holding a comma, a double quote, CR or LF is
        enclosed in double quotes, its double quotes doubled.
   A search that finds nobody prints the header line alone and succeeds.
+  history: the cells locale, realm_slug, realm, name, class, level, newest_utc and
+       older_utc (ISO 8601 UTC), then for each of best_item_level, equipped_item_level,
+       artifact_level, the bosses defeated on heroic and mythic of emerald_nightmare,
+       trial_of_valor and nighthold, and keystone_plus2/5/10/15: the newest value and
+       its _change ("+3.50", "-1").
+  json: one JSON document in UTF-8. search and refresh: {"command", "characters": [...]}
+       with each character's texts as strings and, as numbers, what the program reads as
+       numbers (level, item levels, artifact level, kill counts, keystone clears); a number
+       cell holding an error mark keeps its text, an empty one and a missing kill count are
+       null. history: {"days", "characters": [{"newest", "older", "changes"}]}, a missing
+       snapshot or change null. detail: {"locale", "realm", "name", "lines": [...]}.
+
+History:
+  After a search or a refresh, every character whose profile document was read is stored
+  in DATA/history.sqlite (SQLite) in the data folder, written after the lines are
+  printed. One snapshot per character and UTC day is kept (the day's last run), at most
+  2000 per character. A character renamed or moved to another realm starts a new
+  history. A store that cannot be written changes nothing of the run: its lines and
+  status stay, and one line "history not saved: ..." goes to standard error.
   Progress and status texts go to standard error, only when it is a terminal.
 
 Settings:
@@ -43,6 +85,11 @@ Exit status:
   4  The service is unreachable: requests were sent and not one got an answer (an
      answer with any HTTP status, an error status too, counts as reached).
   5  Standard output could not be written in full (a full disk, say).
+  6  history, report: the history store cannot be read.
+  7  detail: the request failed; standard error gets the request's own text, as the
+     detail window's status line shows it (no key, the HTTP status, a NOT OK answer, an
+     inactive account, an answer that is not JSON).
+  8  report: the output file cannot be written.
   Each failure prints one line on standard error.
 
 Environment:
@@ -52,6 +99,9 @@ Environment:
                           the user's data folder (~/.local/share/Lumenrook).
   LUMENROOK_SERVICE_ROOT  An address such as http://127.0.0.1:8080 that stands in for
                           every outside service (lumenrook-sandbox).
+  LUMENROOK_NOW           An ISO 8601 time such as 2026-12-08T12:00:00Z that the history
+                          takes as now (the time of the snapshots written, the report's
+                          date), to show a week of refreshes in a minute.
   http_proxy, https_proxy, no_proxy
                           Proxies for the requests.
 
@@ -67,7 +117,28 @@ std::variant<ListText::Format, UsageError> FormatNamed(const QString& name) {
     if (name == QLatin1StringView("csv")) {
         return ListText::Format::Csv;
     }
-    return UsageError{QStringLiteral("unknown format '%1' (tsv or csv)").arg(name)};
+    return UsageError{QStringLiteral("unknown format '%1' (tsv, csv or json)").arg(name)};
+}
+
+const char* const kDaysOption = "--days";
+const char* const kLocaleOption = "--locale";
+const char* const kOutputOption = "--output";
+
+// The value of the option at the argument, given as "--option VALUE" or "--option=VALUE"
+// (the index moves past it); none when the argument is another.
+std::optional<std::variant<QString, UsageError>> OptionValue(const QStringList& arguments,
+                                                             qsizetype& at, const char* option) {
+    const QString name = QString::fromLatin1(option);
+    if (arguments[at].startsWith(name + u'=')) {
+        return arguments[at].mid(name.size() + 1);
+    }
+    if (arguments[at] != name) {
+        return std::nullopt;
+    }
+    if (++at == arguments.size()) {
+        return UsageError{QStringLiteral("%1 needs a value").arg(name)};
+    }
+    return arguments[at];
 }
 
 }  // namespace
@@ -80,10 +151,35 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         if (argument == QLatin1StringView("-h") || argument == QLatin1StringView("--help")) {
             return CommandLine{};
         }
+        if (auto value = OptionValue(arguments, at, kOutputOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            line.output = std::get<QString>(*value);
+            continue;
+        }
+        if (auto value = OptionValue(arguments, at, kLocaleOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            line.locale = std::get<QString>(*value);
+            continue;
+        }
+        if (auto value = OptionValue(arguments, at, kDaysOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            bool number = false;
+            line.days = std::get<QString>(*value).toInt(&number);
+            if (!number || line.days < 0) {
+                return UsageError{QStringLiteral("--days needs a whole number of 0 or more")};
+            }
+            continue;
+        }
         QString format;
         if (argument == QLatin1StringView(kFormatOption)) {
             if (++at == arguments.size()) {
-                return UsageError{QStringLiteral("--format needs a value (tsv or csv)")};
+                return UsageError{QStringLiteral("--format needs a value (tsv, csv or json)")};
             }
             format = arguments[at];
         } else if (argument.startsWith(QLatin1StringView(kFormatOption) + u'=')) {
@@ -94,6 +190,10 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
             words.push_back(argument);
             continue;
         }
+        line.json = format == QLatin1StringView("json");
+        if (line.json) {
+            continue;
+        }
         auto named = FormatNamed(format);
         if (auto* error = std::get_if<UsageError>(&named)) {
             return *error;
@@ -102,7 +202,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
     }
 
     if (words.isEmpty()) {
-        return UsageError{QStringLiteral("missing command (search or refresh)")};
+        return UsageError{
+            QStringLiteral("missing command (search, refresh, history, report or detail)")};
     }
     const QString command = words.takeFirst();
     if (command == QLatin1StringView("search")) {
@@ -112,8 +213,23 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         line.command = CommandLine::Command::Search;
     } else if (command == QLatin1StringView("refresh")) {
         line.command = CommandLine::Command::Refresh;
+    } else if (command == QLatin1StringView("history")) {
+        line.command = CommandLine::Command::History;
+    } else if (command == QLatin1StringView("report")) {
+        if (line.output.isEmpty()) {
+            return UsageError{QStringLiteral("report needs --output FILE.html")};
+        }
+        line.command = CommandLine::Command::Report;
+    } else if (command == QLatin1StringView("detail")) {
+        if (words.size() < 2 || words[0].isEmpty() || words[1].isEmpty()) {
+            return UsageError{QStringLiteral("detail needs a REALM and a character NAME")};
+        }
+        line.command = CommandLine::Command::Detail;
+        line.name = words.takeAt(1);
     } else {
-        return UsageError{QStringLiteral("unknown command '%1' (search or refresh)").arg(command)};
+        return UsageError{
+            QStringLiteral("unknown command '%1' (search, refresh, history, report or detail)")
+                .arg(command)};
     }
     if (words.size() > 1) {
         return UsageError{QStringLiteral("unexpected argument '%1'").arg(words[1])};

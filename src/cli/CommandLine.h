@@ -14,15 +14,27 @@ inline constexpr int kUsage = 2;
 inline constexpr int kListFile = 3;
 inline constexpr int kUnreachable = 4;
 inline constexpr int kOutput = 5;
+inline constexpr int kHistoryStore = 6;
+inline constexpr int kDetail = 7;
+inline constexpr int kReportFile = 8;
 }  // namespace ExitStatus
 
 struct CommandLine {
-    enum class Command { Help, Search, Refresh };
+    enum class Command { Help, Search, Refresh, History, Detail, Report };
 
     Command command = Command::Help;
     // The character name of a search, the list file of a refresh (empty: the data folder's).
     QString argument;
     ListText::Format format = ListText::Format::Tsv;
+    // --format json: one JSON document in place of the records.
+    bool json = false;
+    // history: how many days older the compared snapshot is at least.
+    int days = 7;
+    // detail: the argument is the realm, this the character's name, in this locale.
+    QString name;
+    QString locale = QStringLiteral("ko_KR");
+    // report: the page to write.
+    QString output;
 };
 
 // What is wrong with the arguments, as one line for standard error.

@@ -2,8 +2,14 @@
 
 #include "cli/ConsoleView.h"
 #include "cli/CountingHttpClient.h"
+#include "cli/DetailCommand.h"
+#include "cli/HistoryCommand.h"
+#include "cli/JsonOutput.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryStore.h"
 #include "lists/CharacterList.h"
 #include "lists/ListLineModel.h"
+#include "lists/RowJson.h"
 #include "model/WorkState.h"
 #include "search/SearchEngine.h"
 #include "service/CurlHttpClient.h"
@@ -17,6 +23,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +54,30 @@ QString UnreachableError() {
         .arg(root.isEmpty() ? QStringLiteral("the game's web services") : root);
 }
 
+// The rows of the run's list, as read.
+Json::Value RunDocument(const CommandLine& line, const CharacterList& list) {
+    Json::Value document(Json::objectValue);
+    document["command"] = line.command == CommandLine::Command::Search ? "search" : "refresh";
+    Json::Value characters(Json::arrayValue);
+    for (const CharacterRow& row : list.Rows()) {
+        characters.append(RowJson::Row(row));
+    }
+    document["characters"] = characters;
+    return document;
+}
+
 }  // namespace
 
 int RunCommand(const CommandLine& line) {
+    if (line.command == CommandLine::Command::History) {
+        return RunHistory(line);
+    }
+    if (line.command == CommandLine::Command::Report) {
+        return RunReport(line);
+    }
+    if (line.command == CommandLine::Command::Detail) {
+        return RunDetail(line);
+    }
     ServiceAddresses::ConfigureFromEnvironment();
     SettingsStore settings;
     SettingsFile::LoadRecord(settings);
@@ -80,10 +108,26 @@ int RunCommand(const CommandLine& line) {
         workersEnded.start();
     });
 
+    // Its own count, so that the run's lines are printed before the history is written; its
+    // write is waited for on the way out.
+    std::atomic<int32_t> historyWrites{0};
+    HistoryRecorder history(historyWrites, HistoryStore::DefaultPath());
+    // Gone before the recorder waits for its write: the lines printed reach their reader
+    // first, however long another writer holds the store.
+    struct FlushFirst {
+        ~FlushFirst() { std::fflush(stdout); }
+    } flushFirst;
+    const auto record = [&history](std::vector<CharacterRow> rows) {
+        history.Record(std::move(rows), [](const QString& reason) {
+            std::fprintf(stderr, "lumenrook-cli: history not saved: %s\n",
+                         reason.toUtf8().constData());
+        });
+    };
     std::unique_ptr<SearchEngine> search;
     std::unique_ptr<RefreshEngine> refresh;
     if (line.command == CommandLine::Command::Search) {
         search = std::make_unique<SearchEngine>(http, settings, work, list, lines, view);
+        search->OnRowsRead(record);
         search->StartSearch(line.argument);
     } else {
         if (!WatchListFile::LoadWatchList(line.argument, lines, list)) {
@@ -92,6 +136,7 @@ int RunCommand(const CommandLine& line) {
                                                               : line.argument));
         }
         refresh = std::make_unique<RefreshEngine>(http, settings, work, list, lines, view);
+        refresh->OnRowsRead(record);
         refresh->ToggleRefresh();
     }
     loop.exec();
@@ -100,6 +145,11 @@ int RunCommand(const CommandLine& line) {
 
     if (http.Unreachable()) {
         return Fail(ExitStatus::kUnreachable, UnreachableError());
+    }
+    if (line.json) {
+        const QByteArray text = JsonOutput(RunDocument(line, list));
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+        return ExitStatus::kDone;
     }
     const ListText::Links links = line.command == CommandLine::Command::Search
                                       ? ListText::Links::Search

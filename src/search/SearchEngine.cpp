@@ -156,6 +156,18 @@ void SearchEngine::RunSearch(std::shared_ptr<Run> run, std::vector<CharacterRow>
         std::this_thread::sleep_for(timing_.poll);
     }
 
+    std::vector<CharacterRow> read;
+    {
+        std::lock_guard lock(mutex_);
+        read.swap(run->read);
+    }
+    // Rows of a search replaced by a newer one were read all the same.
+    PostToView([this, read = std::move(read)]() mutable {
+        if (rowsRead_) {
+            rowsRead_(std::move(read));
+        }
+    });
+
     work_.busy = 0;
     ForCurrentRun(run, [this] {
         view_.SetBusyState(true, 0);
@@ -182,7 +194,9 @@ void SearchEngine::PageSearchWorker(const std::shared_ptr<Run>& run, const Chara
                 ShowLineProgress(line, row, text);
             };
             if (RequestListRowProfile(http_, settings_, work_.stop, row, progress, answer)) {
-                FillRowFromProfile(answer, row, settings_.Snapshot());
+                if (FillRowFromProfile(answer, row, settings_.Snapshot())) {
+                    KeepRead(run, row);
+                }
                 ReplaceRow(run, index, row);
             }
             UpdateListLine(line, row);
@@ -196,10 +210,11 @@ void SearchEngine::ApiSearchWorker(const std::shared_ptr<Run>& run, const Charac
     CopyRow(row, target);
     std::string answer;
     if (RequestListRowProfile(http_, settings_, work_.stop, row, {}, answer)) {
-        FillRowFromProfile(answer, row, settings_.Snapshot());
+        const bool documentRead = FillRowFromProfile(answer, row, settings_.Snapshot());
         CountFound(run->found, row);
-        if (!run->onlyMaxLevel || IsMaxLevel(row)) {
-            AddSearchLine(run, row);
+        if ((!run->onlyMaxLevel || IsMaxLevel(row)) && AddSearchLine(run, row) >= 0 &&
+            documentRead) {
+            KeepRead(run, row);
         }
     }
     Finish(run);
@@ -255,4 +270,9 @@ void SearchEngine::ReplaceRow(const std::shared_ptr<Run>& run, int index, const 
         // others to other indexes.
         searchList_.ReplaceRowAtIf(index, row, run->listGeneration);
     }
+}
+
+void SearchEngine::KeepRead(const std::shared_ptr<Run>& run, const CharacterRow& row) {
+    std::lock_guard lock(mutex_);
+    run->read.push_back(row);
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CharacterList;
 class HttpClient;
@@ -45,6 +46,11 @@ public:
     // The find button: starts a search for the name, or asks the running one to stop.
     void StartSearch(const QString& characterName);
 
+    // Told, on the user interface thread once a search has ended, every row of its list whose
+    // profile document it read, as read.
+    using RowsRead = std::function<void(std::vector<CharacterRow>)>;
+    void OnRowsRead(RowsRead rowsRead) { rowsRead_ = std::move(rowsRead); }
+
 protected:
     // Hands a change from a worker to the user interface thread; queued, so changes may be
     // applied later than they were posted, and those of different workers in any order.
@@ -60,8 +66,9 @@ private:
         int32_t realmsStarted = 0;
         std::atomic<int32_t> realmsDone{0};
         FoundCounters found;
-        int32_t lineCounter = 0;  // under mutex_
-        int32_t shownDone = 0;    // user interface thread
+        int32_t lineCounter = 0;         // under mutex_
+        std::vector<CharacterRow> read;  // under mutex_
+        int32_t shownDone = 0;           // user interface thread
         bool onlyMaxLevel = true;
         bool quickSearch = false;
     };
@@ -73,6 +80,7 @@ private:
     // The line index given to the row, or -1 when its search is no longer the current one.
     int AddSearchLine(const std::shared_ptr<Run>& run, const CharacterRow& row);
     void ReplaceRow(const std::shared_ptr<Run>& run, int index, const CharacterRow& row);
+    void KeepRead(const std::shared_ptr<Run>& run, const CharacterRow& row);
     bool IsCurrent(const Run& run) const { return run.generation == generation_.load(); }
     // Runs the change on the user interface thread while the run is still the current one.
     template <typename Change>
@@ -85,6 +93,7 @@ private:
     ListLineModel& searchLines_;
     SearchView& view_;
     const Timing timing_;
+    RowsRead rowsRead_;
 
     std::mutex mutex_;  // a search's line unit, and the switch to a new search
     std::atomic<uint64_t> generation_{0};

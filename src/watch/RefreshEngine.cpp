@@ -142,6 +142,18 @@ void RefreshEngine::RefreshWatchList(const std::shared_ptr<RefreshContext>& cont
         std::this_thread::sleep_for(timing_.waitPoll);
     }
 
+    std::vector<CharacterRow> read;
+    {
+        std::lock_guard lock(context->readMutex);
+        read.swap(context->read);
+    }
+    // Whatever refresh runs by then: these rows were read all the same.
+    PostToView([this, read = std::move(read)]() mutable {
+        if (rowsRead_) {
+            rowsRead_(std::move(read));
+        }
+    });
+
     const int32_t done = context->done;
     work_.busy = 0;
     work_.stop = 0;
@@ -157,7 +169,13 @@ void RefreshEngine::RefreshWatchList(const std::shared_ptr<RefreshContext>& cont
 void RefreshEngine::RefreshWorker(const std::shared_ptr<RefreshContext>& context, int index,
                                   int slot) {
     std::optional<CharacterRow> copy = watchList_.RowAt(index);
-    const bool fetched = copy.has_value() && FetchRow(context, index, *copy);
+    bool documentRead = false;
+    const bool fetched = copy.has_value() && FetchRow(context, index, *copy, documentRead);
+    if (documentRead) {
+        // Before the slot is given back: the dispatcher takes the rows once every slot is.
+        std::lock_guard lock(context->readMutex);
+        context->read.push_back(*copy);
+    }
     FinishSlot(context, slot);
     if (!fetched) {
         return;
@@ -167,7 +185,7 @@ void RefreshEngine::RefreshWorker(const std::shared_ptr<RefreshContext>& context
 }
 
 bool RefreshEngine::FetchRow(const std::shared_ptr<RefreshContext>& context, int index,
-                             CharacterRow& row) {
+                             CharacterRow& row, bool& documentRead) {
     if (row.locale == QLatin1StringView(kKoreanLocale)) {
         QString page;
         // A page already being read when the stop comes still gives the row its values.
@@ -182,9 +200,8 @@ bool RefreshEngine::FetchRow(const std::shared_ptr<RefreshContext>& context, int
     ShowLineProgress(line, row, Text(kDownloadAttemptText));
     const auto progress = [&line, &row](const QString& text) { ShowLineProgress(line, row, text); };
     std::string answer;
-    if (RequestListRowProfile(http_, settings_, work_.stop, row, progress, answer)) {
-        FillRowFromProfile(answer, row, settings_.Snapshot());
-    }
+    documentRead = RequestListRowProfile(http_, settings_, work_.stop, row, progress, answer) &&
+                   FillRowFromProfile(answer, row, settings_.Snapshot());
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class CharacterList;
 class HttpClient;
@@ -46,6 +48,11 @@ public:
     // The refresh button: starts a refresh of the whole watch list, or stops the running one.
     void ToggleRefresh();
 
+    // Told, on the user interface thread once a refresh has ended, every row whose profile
+    // document that refresh read, as read.
+    using RowsRead = std::function<void(std::vector<CharacterRow>)>;
+    void OnRowsRead(RowsRead rowsRead) { rowsRead_ = std::move(rowsRead); }
+
 protected:
     // Hands a change from a thread of the refresh to the user interface thread; queued, so
     // changes may be applied later than they were posted, and those of different workers in
@@ -65,13 +72,16 @@ private:
         std::array<std::atomic<int32_t>, kSlotCount> slotFlags{};
         int32_t shownDone = 0;  // user interface thread
         bool finished = false;  // user interface thread
+        std::mutex readMutex;
+        std::vector<CharacterRow> read;  // under readMutex
     };
 
     void RefreshWatchList(const std::shared_ptr<RefreshContext>& context);
     void RefreshWorker(const std::shared_ptr<RefreshContext>& context, int index, int slot);
     // Fetches the row again; false when it was skipped and neither its line nor the row may
-    // change.
-    bool FetchRow(const std::shared_ptr<RefreshContext>& context, int index, CharacterRow& row);
+    // change. The document flag tells whether the profile document was read into the row.
+    bool FetchRow(const std::shared_ptr<RefreshContext>& context, int index, CharacterRow& row,
+                  bool& documentRead);
     LineRef WatchLine(const RefreshContext& context, int index);
     void FinishSlot(const std::shared_ptr<RefreshContext>& context, int slot);
     // Runs the change on the user interface thread while no newer refresh has started.
@@ -85,6 +95,7 @@ private:
     ListLineModel& watchLines_;
     RefreshView& view_;
     const Timing timing_;
+    RowsRead rowsRead_;
 
     std::atomic<uint64_t> run_{0};
     WorkerThreads threads_;

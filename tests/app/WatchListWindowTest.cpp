@@ -3,6 +3,7 @@
 #include "Sandbox.h"
 #include "app/BuildStamp.h"
 #include "app/MainWindowTemplate.h"
+#include "history/HistoryStore.h"
 #include "lists/ListColumns.h"
 #include "lists/ListLines.h"
 #include "platform/FileDialogs.h"
@@ -15,14 +16,17 @@
 #include "watch/WatchListFile.h"
 
 #include <QClipboard>
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 
@@ -474,6 +478,45 @@ private slots:
             QVERIFY2(description.startsWith(QStringLiteral("110 ")), qPrintable(description));
         }
         QVERIFY(!dialog_->WatchList().RowAt(0)->artifactLevel.isEmpty());
+
+        // Both characters read are recorded, off the user interface thread.
+        HistoryStore store(HistoryStore::DefaultPath());
+        for (const CharacterRow& row : dialog_->WatchList().Rows()) {
+            QTRY_COMPARE(store.Snapshots(KeyOf(row)).value_or(std::vector<Snapshot>{}).size(),
+                         size_t{1});
+        }
+    }
+
+    void theLevelCellsTellTheChangeSinceAWeekAgo() {
+        const Character frost{"가로나", "서리불꽃", "903.50", "110 냉기 마법사 인간"};
+        const Character shield{"아즈샤라", "검은방패", "880.00", "110 방어 전사 인간"};
+        CharacterRow older = Row(frost);
+        older.equippedItemLevel = QStringLiteral("900.00");
+        const int64_t taken = QDateTime::currentSecsSinceEpoch() - 8 * 86400;
+        QVERIFY(HistoryStore(HistoryStore::DefaultPath()).Record({older}, taken));
+        NewWindow();
+        FillWatchList({frost, shield});
+
+        QWidget* viewport = View(kWatchList)->viewport();
+        const auto askTip = [this, viewport](int line, int column) {
+            const QPoint at = CellCentre(kWatchList, line, column);
+            QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+            QApplication::sendEvent(viewport, &help);
+        };
+        const auto shown = [] { return QToolTip::isVisible() ? QToolTip::text() : QString(); };
+        const QString expected =
+            QStringLiteral("7일 전 대비 +3.50 (%1)")
+                .arg(QDateTime::fromSecsSinceEpoch(taken).toString(QStringLiteral("yyyy-MM-dd")));
+        // The snapshots are read on a thread of their own; the tip shows once they are in.
+        QTRY_COMPARE((askTip(0, ListColumns::kEquippedItemLevel), shown()), expected);
+        // Other cells, and characters without history, take the tip away.
+        for (const auto& [line, column] :
+             {std::pair{0, ListColumns::kRealm}, std::pair{1, ListColumns::kEquippedItemLevel}}) {
+            askTip(0, ListColumns::kEquippedItemLevel);
+            QCOMPARE(shown(), expected);
+            askTip(line, column);
+            QTRY_COMPARE(shown(), QString());
+        }
     }
 };
 

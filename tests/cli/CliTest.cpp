@@ -331,13 +331,13 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
          2,
          "lumenrook-cli: unknown option '--colour' (see lumenrook-cli --help)\n"},
         {"unknown format",
-         {"search", "x", "--format", "json"},
+         {"search", "x", "--format", "xml"},
          2,
-         "lumenrook-cli: unknown format 'json' (tsv or csv) (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: unknown format 'xml' (tsv, csv or json) (see lumenrook-cli --help)\n"},
         {"format without value",
          {"refresh", "--format"},
          2,
-         "lumenrook-cli: --format needs a value (tsv or csv) (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: --format needs a value (tsv, csv or json) (see lumenrook-cli --help)\n"},
         {"no name",
          {"search"},
          2,
@@ -345,7 +345,16 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
         {"no command",
          {},
          2,
-         "lumenrook-cli: missing command (search or refresh) (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: missing command (search, refresh, history, report or detail) (see "
+         "lumenrook-cli --help)\n"},
+        {"days not a number",
+         {"history", "--days", "week"},
+         2,
+         "lumenrook-cli: --days needs a whole number of 0 or more (see lumenrook-cli --help)\n"},
+        {"report without output",
+         {"report"},
+         2,
+         "lumenrook-cli: report needs --output FILE.html (see lumenrook-cli --help)\n"},
         {"extra argument",
          {"refresh", "a.txt", "b.txt"},
          2,
@@ -394,8 +403,10 @@ TEST_F(CliTest, HelpNamesTheExitStatusesAndTheDataFolder) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, QString());
     for (const char* text :
-         {"search NAME", "refresh [LISTFILE]", "--format tsv|csv", "RFC 4180", "LUMENROOK_HOME",
-          "LUMENROOK_SERVICE_ROOT", "  2  ", "  3  ", "  4  ", "  5  "}) {
+         {"search NAME", "refresh [LISTFILE]", "history [LISTFILE] [--days N]", "report [LISTFILE]",
+          "--output FILE.html", "detail REALM NAME [--locale LOCALE]", "--format tsv|csv|json",
+          "RFC 4180", "DATA/history.sqlite", "LUMENROOK_HOME", "LUMENROOK_SERVICE_ROOT", "  2  ",
+          "  3  ", "  4  ", "  5  ", "  6  ", "  7  ", "  8  "}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
     }
     EXPECT_TRUE(run.out.contains(ListText::HeaderCells().join(QStringLiteral(", "))));

@@ -117,7 +117,12 @@ protected:
 };
 
 TEST_F(SearchEngineTest, FindsANameOnEveryKoreanRealmAndCompletesItThroughTheWebApi) {
+    std::vector<std::vector<CharacterRow>> read;
+    Engine().OnRowsRead([&read](std::vector<CharacterRow> rows) { read.push_back(rows); });
     Search("서리불꽃");
+    ASSERT_EQ(read.size(), 1u) << "told once, as the search ends";
+    EXPECT_THAT(read[0], testing::UnorderedElementsAreArray(list_.Rows()))
+        << "every row listed, as read; not the level-100 one";
 
     // Three realms at level 110; the level-100 one is counted but not listed.
     EXPECT_EQ(view_.statuses.back(), Summary(18, 4, 3));
@@ -162,7 +167,10 @@ TEST_F(SearchEngineTest, ProgressRisesByEighteenthsToAHundred) {
 
 TEST_F(SearchEngineTest, QuickSearchReadsOnlyThePages) {
     settings_.Update([](Settings& s) { s.quickSearch = 1; });
+    std::vector<CharacterRow> read{CharacterRow{}};
+    Engine().OnRowsRead([&read](std::vector<CharacterRow> rows) { read = rows; });
     Search("서리불꽃");
+    EXPECT_TRUE(read.empty()) << "pages alone are not rows read";
     EXPECT_EQ(lines_.LineCount(), 3);
     EXPECT_EQ(ApiRequests(), 0);
     EXPECT_THAT(Column(kArtifactLevel), ElementsAre("", "", ""));

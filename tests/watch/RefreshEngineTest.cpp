@@ -326,11 +326,21 @@ TEST_F(RefreshEngineTest, RefreshesTwentyFiveRowsTenAtATimeInListOrder) {
     Refresh();
 
     EXPECT_EQ(http_.MaxInFlight(), RefreshEngine::kSlotCount);
-    std::vector<QString> order;
-    for (const Member& member : kMembers) {
-        order.push_back(KeyOf(member));
+    // Rows go out in list order, ten at a time: each ten is asked before the next. Within
+    // one ten the workers start a few milliseconds apart, so a busy machine may swap two.
+    const std::vector<QString> asked = http_.Asked();
+    ASSERT_EQ(asked.size(), kMembers.size());
+    for (size_t first = 0; first < asked.size(); first += RefreshEngine::kSlotCount) {
+        const size_t end = std::min(asked.size(), first + RefreshEngine::kSlotCount);
+        std::vector<QString> ten;
+        for (size_t i = first; i < end; ++i) {
+            ten.push_back(KeyOf(kMembers[i]));
+        }
+        EXPECT_THAT(std::vector(asked.begin() + static_cast<std::ptrdiff_t>(first),
+                                asked.begin() + static_cast<std::ptrdiff_t>(end)),
+                    testing::UnorderedElementsAreArray(ten))
+            << "rows " << first << " to " << end - 1;
     }
-    EXPECT_EQ(http_.Asked(), order);
     EXPECT_EQ(ApiRequests(), 25);
 
     EXPECT_EQ(view_.statuses.front(), Refreshing(0, 25));
@@ -430,6 +440,8 @@ TEST_F(RefreshEngineTest, AnUnknownKoreanCharacterKeepsItsLineAndRow) {
     unknown.specName = QStringLiteral("냉기");
     Load({unknown, RowOf(kMembers[4])});
     const LineTexts before = Lines();
+    std::vector<std::vector<CharacterRow>> read;
+    Engine().OnRowsRead([&read](std::vector<CharacterRow> rows) { read.push_back(rows); });
     Refresh();
 
     EXPECT_EQ(view_.statuses.back(), Refreshed(2, 2)) << "the skipped row counts as done";
@@ -437,6 +449,9 @@ TEST_F(RefreshEngineTest, AnUnknownKoreanCharacterKeepsItsLineAndRow) {
     EXPECT_EQ(Lines()[0], before[0]);
     EXPECT_EQ(ApiRequests(), 1) << "only the character found is asked for";
     EXPECT_EQ(Lines(kFirstLink)[1], Shown(1, kMembers[4], "916", "916.94", "67"));
+    const CharacterRow next = *list_.RowAt(1);
+    ASSERT_EQ(read.size(), 1u) << "told once, as the refresh ends";
+    EXPECT_EQ(read[0], std::vector<CharacterRow>{next}) << "only the row whose document was read";
 }
 
 TEST_F(RefreshEngineTest, WithoutAnApiKeyRowsSayKeyAndKoreanRowsStillGetTheirPage) {
@@ -450,7 +465,10 @@ TEST_F(RefreshEngineTest, WithoutAnApiKeyRowsSayKeyAndKoreanRowsStillGetTheirPag
     other.className = QStringLiteral("성기사");
     Load({RowOf(kMembers[4]), other});
     LineTexts expected = Lines();
+    std::vector<CharacterRow> read{other};
+    Engine().OnRowsRead([&read](std::vector<CharacterRow> rows) { read = rows; });
     Refresh();
+    EXPECT_TRUE(read.empty()) << "a page alone is not a row read";
 
     EXPECT_EQ(ApiRequests(), 0);
     EXPECT_EQ(view_.statuses.back(), Refreshed(2, 2));

@@ -193,6 +193,7 @@ int Sandbox::Start(int port) {
         if (!loaded_) {
             return -1;
         }
+        data_.RaiseItemLevels(options_.itemLevelGain);
     }
     {
         std::lock_guard lock(stopMutex_);

@@ -41,6 +41,8 @@ struct SandboxOptions {
     int64_t oversizeBytes = 1 << 20;
     // The release stamp of the notice page: 2017-03-06 11:20:02 in Korea.
     int64_t noticeStamp = 1488766802;
+    // Added to every item level and item level average the population holds.
+    int itemLevelGain = 0;
     std::vector<SandboxFaultRule> faults;
     // Keeps every request for Requests(); a long run from the command line has no reader for
     // them and would only grow.

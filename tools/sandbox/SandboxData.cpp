@@ -238,6 +238,24 @@ bool SandboxData::Load(const QString& folder, std::string& error) {
     return true;
 }
 
+void SandboxData::RaiseItemLevels(int gain) {
+    if (gain == 0) {
+        return;
+    }
+    for (Character& character : characters_) {
+        Json::Value& entry = character.entry;
+        for (const char* average : {"averageItemLevel", "averageItemLevelEquipped"}) {
+            entry[average] = entry[average].asInt() + gain;
+        }
+        for (Json::Value& level : entry["itemLevels"]) {
+            // A two-handed weapon's empty off-hand slot stays empty.
+            if (!level.isNull()) {
+                level = level.asInt() + gain;
+            }
+        }
+    }
+}
+
 bool SandboxData::HasRegion(std::string_view region) const {
     return std::any_of(realms_.begin(), realms_.end(),
                        [&](const Realm& realm) { return realm.region == region; });

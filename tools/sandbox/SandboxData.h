@@ -33,6 +33,8 @@ public:
     // Reads the folder. False with a reason when a file is missing or does not hold what the
     // sandbox needs; the data is then unusable.
     bool Load(const QString& dir, std::string& error);
+    // Adds the gain to every item's level and to both averages of every character.
+    void RaiseItemLevels(int gain);
 
     bool HasRegion(std::string_view region) const;
 

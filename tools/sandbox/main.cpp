@@ -115,9 +115,14 @@ int main(int argc, char** argv) {
                        "(default %1).")
             .arg(defaults.noticeStamp),
         QStringLiteral("N"), QString::number(defaults.noticeStamp));
+    const QCommandLineOption gain(
+        QStringLiteral("item-level-gain"),
+        QStringLiteral("Item levels added to every character's items and averages (default 0): "
+                       "a roster that has moved on since the last run."),
+        QStringLiteral("N"), QString::number(defaults.itemLevelGain));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Print every request (without the API key)."));
-    parser.addOptions({port, data, latency, fault, stall, oversize, notice, log});
+    parser.addOptions({port, data, latency, fault, stall, oversize, notice, gain, log});
     parser.process(app);
 
     constexpr int64_t kHour = 3600 * 1000;
@@ -125,7 +130,9 @@ int main(int argc, char** argv) {
     int64_t portNumber = 0;
     int64_t latencyMs = 0;
     int64_t stallMs = 0;
-    if (!ReadNumber(parser, port, 0, 65535, portNumber) ||
+    int64_t itemLevelGain = 0;
+    if (!ReadNumber(parser, gain, -100, 100, itemLevelGain) ||
+        !ReadNumber(parser, port, 0, 65535, portNumber) ||
         !ReadNumber(parser, latency, 0, kHour, latencyMs) ||
         !ReadNumber(parser, stall, 0, kHour, stallMs) ||
         !ReadNumber(parser, oversize, 0, int64_t{1} << 30, options.oversizeBytes) ||
@@ -135,6 +142,7 @@ int main(int argc, char** argv) {
     }
     options.latencyMs = static_cast<int>(latencyMs);
     options.stallMs = static_cast<int>(stallMs);
+    options.itemLevelGain = static_cast<int>(itemLevelGain);
     options.dataDir = parser.value(data);
     options.keepRequests = false;
     for (const QString& text : parser.values(fault)) {

@@ -1,0 +1,77 @@
+#include "history/ChangeTips.h"
+
+#include "history/HistoryStore.h"
+#include "lists/ListColumns.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+const char* const kChangeTipFormat = "%1일 전 대비 %2 (%3)";
+
+std::optional<RosterChanges::Measure> MeasureOfColumn(int column) {
+    switch (column) {
+        case ListColumns::kBestItemLevel:
+            return RosterChanges::Measure::BestItemLevel;
+        case ListColumns::kEquippedItemLevel:
+            return RosterChanges::Measure::EquippedItemLevel;
+        case ListColumns::kArtifactLevel:
+            return RosterChanges::Measure::ArtifactLevel;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+ChangeTips::ChangeTips(std::atomic<int32_t>& live, QString path)
+    : path_(std::move(path)), threads_(live) {}
+
+void ChangeTips::Reload(int64_t nowUtc) {
+    threads_.JoinFinished();
+    threads_.Start([this, nowUtc] {
+        std::lock_guard reading(reading_);
+        HistoryStore store(path_);
+        const auto snapshots =
+            store.NewestTakenBy(nowUtc - int64_t{kDays} * RosterChanges::kSecondsPerDay);
+        if (!snapshots) {
+            return;
+        }
+        std::map<CharacterKey, Snapshot> older;
+        for (const Snapshot& snapshot : *snapshots) {
+            older.emplace(KeyOf(snapshot.row), snapshot);
+        }
+        std::lock_guard lock(mutex_);
+        older_.swap(older);
+    });
+}
+
+void ChangeTips::Wait() {
+    threads_.JoinAll();
+}
+
+QString ChangeTips::TipFor(const CharacterRow& row, int column) const {
+    const auto measure = MeasureOfColumn(column);
+    if (!measure) {
+        return {};
+    }
+    std::lock_guard lock(mutex_);
+    const auto found = older_.find(KeyOf(row));
+    return found == older_.end() ? QString() : Tip(row, found->second, *measure);
+}
+
+QString ChangeTips::Tip(const CharacterRow& row, const Snapshot& older,
+                        RosterChanges::Measure measure) {
+    const auto now = RosterChanges::ValueOf(row, measure);
+    const auto then = RosterChanges::ValueOf(older.row, measure);
+    if (!now || !then) {
+        return {};
+    }
+    return QString::fromUtf8(kChangeTipFormat)
+        .arg(kDays)
+        .arg(RosterChanges::DifferenceText(*now - *then, measure),
+             QDateTime::fromSecsSinceEpoch(older.takenUtc).toString(QStringLiteral("yyyy-MM-dd")));
+}
