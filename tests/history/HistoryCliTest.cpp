@@ -170,12 +170,14 @@ TEST_F(HistoryCliTest, ARefreshRecordsWhatItReadAndHistoryShowsTheChange) {
 
 // The demo: a refresh, a week, and a refresh of a roster whose items have moved on.
 TEST_F(HistoryCliTest, AWeekLaterTheHistoryShowsWhatMovedOn) {
-    const QString weekAgo = QStringLiteral("2026-12-01T12:00:00Z");
-    ASSERT_EQ(Cli({QStringLiteral("refresh")}, weekAgo).status, 0);
+    // Started before any child: under ThreadSanitizer, Qt's way of starting a child leaves
+    // this process unable to start threads of its own afterwards.
     SandboxOptions moved;
     moved.itemLevelGain = 4;
     Sandbox later(moved);
     ASSERT_GT(later.Start(0), 0) << later.Error();
+    const QString weekAgo = QStringLiteral("2026-12-01T12:00:00Z");
+    ASSERT_EQ(Cli({QStringLiteral("refresh")}, weekAgo).status, 0);
     const Finished refresh =
         Cli({QStringLiteral("refresh")}, QStringLiteral("2026-12-08T12:00:00Z"), later.Root());
     ASSERT_EQ(refresh.status, 0) << refresh.err.toStdString();
