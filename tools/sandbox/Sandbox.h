@@ -47,6 +47,20 @@ struct SandboxOptions {
     bool keepRequests = true;
     // Told of every request, on the server's threads.
     std::function<void(const SandboxRequest&)> onRequest;
+    // How long a kept-alive connection may sit idle before the sandbox closes it. Stop waits
+    // for idle connections that long.
+    int idleCloseSeconds = 1;
+    // HTTPS with this certificate chain and key (PEM files) instead of plain HTTP.
+    std::string tlsCertificate;
+    std::string tlsKey;
+    // Offers TLS 1.2 only, instead of 1.2 and 1.3.
+    bool tlsUpTo12 = false;
+};
+
+// TLS handshakes the sandbox completed.
+struct SandboxHandshakes {
+    int64_t full = 0;
+    int64_t resumed = 0;
 };
 
 // A local stand-in for every outside service the program talks to or opens: the game's web
@@ -73,7 +87,7 @@ public:
     // threads.
     void Stop();
 
-    // "http://127.0.0.1:<port>", the value for LUMENROOK_SERVICE_ROOT.
+    // "http://127.0.0.1:<port>" ("https" with TLS), the value for LUMENROOK_SERVICE_ROOT.
     QString Root() const;
     const std::string& Error() const { return error_; }
 
@@ -88,6 +102,9 @@ public:
     // last reset: a client's own limit on parallel requests shows here.
     int MostAtOnce() const { return mostAtOnce_; }
     void ResetMostAtOnce() { mostAtOnce_ = 0; }
+    // Connections accepted since the start: how well a client reuses them shows here.
+    int64_t Connections() const { return connections_; }
+    SandboxHandshakes Handshakes() const;
 
 private:
     struct Answer {
@@ -130,6 +147,7 @@ private:
     std::atomic<int> latencyMs_;
     std::atomic<int> atOnce_ = 0;
     std::atomic<int> mostAtOnce_ = 0;
+    std::atomic<int64_t> connections_ = 0;
     std::atomic<int64_t> noticeStamp_;
 
     mutable std::mutex faultsMutex_;
