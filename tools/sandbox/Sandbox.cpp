@@ -257,8 +257,10 @@ int Sandbox::Start(int port) {
     });
     const std::string host = "127.0.0.1";
     errno = 0;
+    // Behind a relay, the server itself takes any free port.
+    const int own = options_.roundTripMs > 0 ? 0 : port;
     const int bound =
-        port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+        own == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, own) ? own : -1);
     if (bound <= 0) {
         error_ = errno == EADDRINUSE
                      ? "port " + std::to_string(port) + " is in use by another listener"
@@ -277,8 +279,21 @@ int Sandbox::Start(int port) {
     // takes the pool over.
     auto* pool = new CountingPool(kServerThreads, connections_);
     server->new_task_queue = [pool] { return pool; };
+    int published = bound;
+    if (options_.roundTripMs > 0) {
+        // Clients reach the server only through the relay, on the port they asked for.
+        auto relay = std::make_unique<RoundTripRelay>(
+            bound, std::chrono::milliseconds(options_.roundTripMs));
+        published = relay->Start(port);
+        if (published < 0) {
+            error_ = relay->Error();
+            ::close(listening);
+            return -1;
+        }
+        relay_ = std::move(relay);
+    }
     server_ = std::move(server);
-    port_ = bound;
+    port_ = published;
     listenerEnded_ = false;
     listener_ = std::thread([this] {
         server_->listen_after_bind();
@@ -300,6 +315,8 @@ void Sandbox::Stop() {
         stopping_ = true;
     }
     stopSignal_.notify_all();
+    // Cutting the relay's links ends the server's kept-alive connections at once.
+    relay_.reset();
     server_->stop();
     listener_.join();
     server_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RoundTripRelay.h"
 #include "SandboxData.h"
 #include "SandboxFault.h"
 
@@ -55,6 +56,9 @@ struct SandboxOptions {
     std::string tlsKey;
     // Offers TLS 1.2 only, instead of 1.2 and 1.3.
     bool tlsUpTo12 = false;
+    // A network's round trip, charged per connection and per flight of bytes (see
+    // RoundTripRelay); 0 answers straight from the loopback.
+    int roundTripMs = 0;
 };
 
 // TLS handshakes the sandbox completed.
@@ -141,6 +145,7 @@ private:
     std::string error_;
     std::unique_ptr<httplib::Server> server_;
     std::thread listener_;
+    std::unique_ptr<RoundTripRelay> relay_;
     std::atomic<bool> listenerEnded_ = false;
     int port_ = -1;
 

@@ -133,8 +133,14 @@ int main(int argc, char** argv) {
                        "(default %1).")
             .arg(defaults.idleCloseSeconds),
         QStringLiteral("S"), QString::number(defaults.idleCloseSeconds));
+    const QCommandLineOption rtt(
+        QStringLiteral("rtt"),
+        QStringLiteral("Charge a network's round trip: R for each new connection, and every "
+                       "flight of bytes either way delivered R/2 later (default 0: none). "
+                       "Adds to --latency."),
+        QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOptions(
-        {port, data, latency, fault, stall, oversize, notice, log, tls, tlsMax, idleClose});
+        {port, data, latency, fault, stall, oversize, notice, log, tls, tlsMax, idleClose, rtt});
     parser.process(app);
 
     constexpr int64_t kHour = 3600 * 1000;
@@ -143,7 +149,9 @@ int main(int argc, char** argv) {
     int64_t latencyMs = 0;
     int64_t stallMs = 0;
     int64_t idleSeconds = 0;
+    int64_t roundTripMs = 0;
     if (!ReadNumber(parser, port, 0, 65535, portNumber) ||
+        !ReadNumber(parser, rtt, 0, kHour, roundTripMs) ||
         !ReadNumber(parser, idleClose, 0, kHour / 1000, idleSeconds) ||
         !ReadNumber(parser, latency, 0, kHour, latencyMs) ||
         !ReadNumber(parser, stall, 0, kHour, stallMs) ||
@@ -157,6 +165,7 @@ int main(int argc, char** argv) {
     options.dataDir = parser.value(data);
     options.keepRequests = false;
     options.idleCloseSeconds = static_cast<int>(idleSeconds);
+    options.roundTripMs = static_cast<int>(roundTripMs);
     if (parser.isSet(tls)) {
         const QStringList files = parser.value(tls).split(u',');
         if (files.size() != 2 || files[0].isEmpty() || files[1].isEmpty()) {
