@@ -598,7 +598,9 @@ void FetchInThreads(int threads, int requests, const QString& address) {
 // The process's pool against the sandbox over HTTPS with a certificate made for the test.
 class CurlPoolTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(certificates_.Ok()); }
+    void SetUp() override {
+        ASSERT_TRUE(certificates_.Ok()) << certificates_.Error().toStdString();
+    }
 
     TestCertificates certificates_;
 };
