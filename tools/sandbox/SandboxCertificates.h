@@ -5,13 +5,19 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
+
 // A throw-away certificate authority, a stranger one and certificates they signed, made with
-// the openssl program in a temporary folder that goes with the object. Clients trust the first
+// OpenSSL as PEM files in a temporary folder that goes with the object. Clients trust the first
 // authority through SSL_CERT_FILE; nothing reaches the machine's trust store and no key
 // outlives the run.
 class SandboxCertificates {
 public:
     SandboxCertificates();
+    ~SandboxCertificates();
+    SandboxCertificates(const SandboxCertificates&) = delete;
+    SandboxCertificates& operator=(const SandboxCertificates&) = delete;
 
     // False, with Error() saying why, when openssl could not make them.
     bool Ok() const { return error_.isEmpty(); }
@@ -27,10 +33,12 @@ public:
 
 private:
     QString File(const QString& name) const { return dir_.filePath(name); }
-    bool MakeAuthority(const QString& name);
-    bool MakeLeaf(const QString& name, const QString& authority, const QString& altName);
-    bool Run(const QStringList& arguments);
+    // Writes name.key and name.pem: an authority of its own when signer is empty, otherwise a
+    // server's certificate for altName that the named authority signed.
+    bool Make(const QString& name, const QString& altName, const QString& signer);
 
+    struct Signer;
     QTemporaryDir dir_;
     QString error_;
+    std::map<QString, std::unique_ptr<Signer>> authorities_;
 };
