@@ -1,6 +1,7 @@
 // The benchmark driver: starts the sandbox, runs each end-to-end scenario in a child process
 // of its own at each latency, times curl against the same addresses, runs the micro
-// benchmarks, and prints one table of figures against their floors, peers and targets.
+// benchmarks, and prints one table of figures against their floors, peers and targets; then the
+// network table, over plain HTTP and TLS with round trips charged.
 //
 //   scripts/bench            (builds build-bench in Release and runs this under Xvfb)
 
@@ -26,6 +27,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -228,12 +230,21 @@ double CurlTime(const std::vector<std::vector<QString>>& lists, int parallel) {
             file.write("url = \"" + address.toUtf8() + "\"\noutput = \"/dev/null\"\n");
         }
         file.close();
+        QStringList arguments{QStringLiteral("--parallel"),
+                              QStringLiteral("--parallel-immediate"),
+                              QStringLiteral("--parallel-max"),
+                              QString::number(parallel),
+                              QStringLiteral("-s"),
+                              QStringLiteral("-w"),
+                              QStringLiteral("%{time_total}\\n"),
+                              QStringLiteral("-K"),
+                              config};
+        // The curl program reads its own variable for the bundle, not the TLS library's.
+        if (const QString bundle = qEnvironmentVariable("SSL_CERT_FILE"); !bundle.isEmpty()) {
+            arguments << QStringLiteral("--cacert") << bundle;
+        }
         QProcess curl;
-        curl.start(QStringLiteral("curl"),
-                   {QStringLiteral("--parallel"), QStringLiteral("--parallel-immediate"),
-                    QStringLiteral("--parallel-max"), QString::number(parallel),
-                    QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{time_total}\\n"),
-                    QStringLiteral("-K"), config});
+        curl.start(QStringLiteral("curl"), arguments);
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
             return -1;
         }
@@ -485,20 +496,43 @@ std::vector<QString> Rebased(const std::vector<QString>& addresses, const QStrin
     return rebased;
 }
 
+// The system's bundle and the throw-away authority in one file: loading it costs what the
+// system's bundle costs, and the sandbox's certificate is trusted.
+bool WriteBundle(const QString& authority, const QString& path) {
+    QByteArray trusted;
+    CURL* curl = curl_easy_init();
+    const char* system = nullptr;
+    if (curl != nullptr && curl_easy_getinfo(curl, CURLINFO_CAINFO, &system) == CURLE_OK &&
+        system != nullptr) {
+        QFile file(QString::fromLocal8Bit(system));
+        if (file.open(QIODevice::ReadOnly)) {
+            trusted = file.readAll();
+        }
+    }
+    curl_easy_cleanup(curl);
+    QFile own(authority);
+    QFile out(path);
+    if (!own.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    return out.write(trusted + '\n' + own.readAll()) > 0;
+}
+
 // The search, a second search in the same window, the refresh and the detail window over
 // plain HTTP and TLS, with every connection and flight of bytes charged a round trip R.
 void Network(const Plan& plan, const QString& planRoot, Table& table) {
     const SandboxCertificates certificates;
-    if (!certificates.Ok()) {
+    QTemporaryDir bundleDir;
+    const QString bundle = bundleDir.filePath(QStringLiteral("trusted.pem"));
+    if (!certificates.Ok() || !WriteBundle(certificates.Authority(), bundle)) {
         std::fprintf(stderr, "certificates: %s\n", qPrintable(certificates.Error()));
         return;
     }
     // The program, its scenario processes and curl all trust the throw-away authority.
-    qputenv("SSL_CERT_FILE", certificates.Authority().toUtf8());
-    const size_t searchRequests = plan.searchPages.size() + plan.searchDocuments.size();
+    qputenv("SSL_CERT_FILE", bundle.toUtf8());
     const size_t refreshRequests = plan.refreshAddresses.size();
     for (const int roundTrip : kRoundTrips) {
-        std::map<std::string, double> plainCpu;
+        double plainRefreshCpu = -1;
         for (const Transport& transport : kTransports) {
             SandboxOptions options =
                 transport.tls ? certificates.Serving("server", transport.upTo12) : SandboxOptions{};
@@ -517,20 +551,8 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             const std::string at =
                 ", " + std::string(transport.name) + " R=" + std::to_string(roundTrip) + "ms";
             const double handshake = transport.handshakeTrips * roundTrip;
-            const auto cpuRow = [&](const std::string& what, const Counters& spent,
-                                    size_t requests) {
+            const auto cpuRow = [&](const std::string& what, const Counters& spent) {
                 table.Add("  " + what + at, Costs(spent), "", "", "", "");
-                if (!transport.tls) {
-                    plainCpu[what] = spent.childCpuMs;
-                    return;
-                }
-                const auto plain = plainCpu.find(what);
-                if (plain != plainCpu.end() && requests > 0) {
-                    table.Bound("  " + what + ", CPU per request over plain" + at,
-                                std::max(0.0, spent.childCpuMs - plain->second) /
-                                    static_cast<double>(requests),
-                                "ms", kCpuPerTlsRequestMs);
-                }
             };
 
             const Counters start = Counters::Of(sandbox);
@@ -542,8 +564,7 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             const Counters afterTwo = Counters::Of(sandbox);
             const double searchFloor = Floors::SearchLastResult(plan.realms, roundTrip);
             const std::vector<double> firstResult = Get(one, "search.result_ms");
-            table.Ratio("search, last result" + at, Median(firstResult), "floor",
-                        searchFloor + handshake, 0);
+            table.Ratio("search, last result" + at, Median(firstResult), "floor", searchFloor, 0);
             table.Ratio("search, last result" + at, Median(firstResult), "curl --parallel",
                         CurlTime({Rebased(plan.searchPages, planRoot, sandbox.Root()),
                                   Rebased(plan.searchDocuments, planRoot, sandbox.Root())},
@@ -551,10 +572,9 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
                         0);
             table.Ratio("search, controls back" + at, Median(Get(one, "search.controls_ms")),
                         "next look",
-                        Floors::SearchControls(searchFloor + handshake,
-                                               static_cast<int>(plan.realms.size())),
+                        Floors::SearchControls(searchFloor, static_cast<int>(plan.realms.size())),
                         kSearchRatio);
-            cpuRow("search", afterOne - start, searchRequests);
+            cpuRow("search", afterOne - start);
             const std::vector<double> twoResults = Get(two, "search.result_ms");
             const Counters second = (afterTwo - afterOne) - (afterOne - start);
             table.Ratio("second search, last result" + at,
@@ -567,7 +587,7 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             const Counters refreshSpent = Counters::Of(sandbox) - beforeRefresh;
             table.Ratio("refresh 100 rows, last result" + at,
                         Median(Get(refresh, "refresh.result_ms")), "floor",
-                        Floors::RefreshTimes(plan.rows, roundTrip).lastResult + handshake,
+                        Floors::RefreshTimes(plan.rows, roundTrip).lastResult,
                         transport.tls && !transport.upTo12 && roundTrip == kRoundTrips.back()
                             ? kNetworkRefreshRatio
                             : 0);
@@ -576,7 +596,17 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
                 "curl -Z max 10",
                 CurlTime({Rebased(plan.refreshAddresses, planRoot, sandbox.Root())}, kRefreshSlots),
                 0);
-            cpuRow("refresh", refreshSpent, refreshRequests);
+            cpuRow("refresh", refreshSpent);
+            // The refresh asks most: what TLS adds to each of its requests, the bundle's one
+            // load and the handshakes included.
+            if (!transport.tls) {
+                plainRefreshCpu = refreshSpent.childCpuMs;
+            } else if (plainRefreshCpu >= 0) {
+                table.Bound("  refresh, CPU per request over plain" + at,
+                            std::max(0.0, refreshSpent.childCpuMs - plainRefreshCpu) /
+                                static_cast<double>(refreshRequests),
+                            "ms", kCpuPerTlsRequestMs);
+            }
             table.Bound("  refresh connections" + at, static_cast<double>(refreshSpent.connections),
                         "", kRefreshConnectionsPerSlot * kRefreshSlots);
 
@@ -586,7 +616,7 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             table.Ratio("detail, right click to report" + at,
                         Median(Get(detail, "detail.report_ms")), "floor",
                         Floors::DetailReport(plan.detailBytes, roundTrip) + handshake, 0);
-            cpuRow("detail", Counters::Of(sandbox) - beforeDetail, 2);
+            cpuRow("detail", Counters::Of(sandbox) - beforeDetail);
             sandbox.Stop();
         }
     }
@@ -666,13 +696,16 @@ int Drive() {
         " disk). Memory: VmHWM of the run's process.\n"
         "Micro: CPU time per call (Google Benchmark); the 10 ms pauses of the reading and the"
         " fill are left out.\n"
-        "Network: floors as above with each request costing R, plus one handshake (R, and R or"
-        " 2 R for TLS 1.3\n"
-        "         or 1.2) for the connections the concurrency needs; a second search finds them"
-        " open. conn: connections\n"
-        "         the sandbox accepted; full and resumed TLS handshakes; CPU: the scenario"
-        " process's user and system\n"
-        "         time, start-up included; per request over plain: the extra CPU of TLS.\n",
+        "Network: floors as above with each request costing R; the detail adds its connection's"
+        " handshake (R, and R\n"
+        "         or 2 R for TLS 1.3 or 1.2); the search's and the refresh's lanes may find a"
+        " connection open, so theirs\n"
+        "         count none. conn: connections the sandbox accepted; full and resumed TLS"
+        " handshakes; CPU: the\n"
+        "         scenario process's user and system time, start-up included; per request over"
+        " plain: what TLS adds\n"
+        "         to each request of the refresh (bundle: the system's and the sandbox's"
+        " authority).\n",
         static_cast<size_t>(std::count_if(plan.realms.begin(), plan.realms.end(),
                                           [](const Floors::Realm& r) { return r.found; })));
     return 0;
