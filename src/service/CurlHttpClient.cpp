@@ -172,8 +172,9 @@ public:
         if (protocol_ == CurlHttpClient::Protocol::Http10) {
             curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
         }
-        // The store loaded from one bundle file is kept by the multi handle for its next
-        // connections; a folder of certificates would be read again for every one.
+        // libcurl keeps the CA store it loaded for the multi handle's next connections only when
+        // the store comes from a bundle file alone; with the default folder beside it, every
+        // connection would parse the whole bundle again.
         curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
         if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != 0) {
             curl_easy_setopt(easy_, CURLOPT_CAINFO, bundle);
