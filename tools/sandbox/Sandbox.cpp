@@ -166,15 +166,15 @@ std::string PaddingBlock(char fill) {
 // The server hands every accepted connection to its pool as one task.
 class CountingPool : public httplib::ThreadPool {
 public:
-    CountingPool(size_t threads, std::atomic<int64_t>& accepted)
-        : ThreadPool(threads), accepted_(accepted) {}
+    CountingPool(size_t threads, std::function<void()> accepted)
+        : ThreadPool(threads), accepted_(std::move(accepted)) {}
     void enqueue(std::function<void()> task) override {
-        ++accepted_;
+        accepted_();
         ThreadPool::enqueue(std::move(task));
     }
 
 private:
-    std::atomic<int64_t>& accepted_;
+    std::function<void()> accepted_;
 };
 
 std::unique_ptr<httplib::Server> NewServer(const SandboxOptions& options, std::string& error) {
@@ -277,7 +277,10 @@ int Sandbox::Start(int port) {
     // running; under a sanitizer that takes a second or more, and the first requests would
     // wait for it. Started here, the sandbox answers at once when Start returns. The loop
     // takes the pool over.
-    auto* pool = new CountingPool(kServerThreads, connections_);
+    auto* pool = new CountingPool(kServerThreads, [this] {
+        const std::lock_guard lock(acceptedMutex_);
+        accepted_.push_back(std::chrono::steady_clock::now());
+    });
     server->new_task_queue = [pool] { return pool; };
     int published = bound;
     if (options_.roundTripMs > 0) {
@@ -327,6 +330,17 @@ QString Sandbox::Root() const {
     return (options_.tlsCertificate.empty() ? QStringLiteral("http://127.0.0.1:%1")
                                             : QStringLiteral("https://127.0.0.1:%1"))
         .arg(port_);
+}
+
+int64_t Sandbox::Connections() const {
+    const std::lock_guard lock(acceptedMutex_);
+    return static_cast<int64_t>(accepted_.size());
+}
+
+int64_t Sandbox::ConnectionsSince(std::chrono::steady_clock::time_point moment) const {
+    const std::lock_guard lock(acceptedMutex_);
+    return std::count_if(accepted_.begin(), accepted_.end(),
+                         [moment](const auto& accepted) { return accepted >= moment; });
 }
 
 SandboxHandshakes Sandbox::Handshakes() const {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -107,7 +108,9 @@ public:
     int MostAtOnce() const { return mostAtOnce_; }
     void ResetMostAtOnce() { mostAtOnce_ = 0; }
     // Connections accepted since the start: how well a client reuses them shows here.
-    int64_t Connections() const { return connections_; }
+    int64_t Connections() const;
+    // Those accepted at or after the moment.
+    int64_t ConnectionsSince(std::chrono::steady_clock::time_point moment) const;
     SandboxHandshakes Handshakes() const;
 
 private:
@@ -152,7 +155,8 @@ private:
     std::atomic<int> latencyMs_;
     std::atomic<int> atOnce_ = 0;
     std::atomic<int> mostAtOnce_ = 0;
-    std::atomic<int64_t> connections_ = 0;
+    mutable std::mutex acceptedMutex_;
+    std::vector<std::chrono::steady_clock::time_point> accepted_;
     std::atomic<int64_t> noticeStamp_;
 
     mutable std::mutex faultsMutex_;
