@@ -1,12 +1,14 @@
 // The benchmark driver: starts the sandbox, runs each end-to-end scenario in a child process
 // of its own at each latency, times curl against the same addresses, runs the micro
-// benchmarks, and prints one table of figures against their floors, peers and targets.
+// benchmarks, and prints one table of figures against their floors, peers and targets; then the
+// network table, over plain HTTP and TLS with round trips charged.
 //
 //   scripts/bench            (builds build-bench in Release and runs this under Xvfb)
 
 #include "BenchPlan.h"
 #include "Floors.h"
 #include "Sandbox.h"
+#include "SandboxCertificates.h"
 #include "Scenario.h"
 #include "detail/CharacterDetail.h"
 #include "detail/DetailReport.h"
@@ -27,6 +29,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <curl/curl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +58,12 @@ constexpr int kLargeListRuns = 3;
 constexpr double kLargeListMs = 1000;
 constexpr double kRefreshPeakMb = 100;
 constexpr double kGrowthKb = 512;
+// The network table: round trips, and the targets of the pooled client.
+constexpr std::array<int, 2> kRoundTrips{30, 100};
+constexpr double kNetworkRefreshRatio = 1.10;
+constexpr double kRefreshConnectionsPerSlot = 2;
+constexpr int kRefreshSlots = 10;
+constexpr double kCpuPerTlsRequestMs = 2;
 
 // Figures of one child process: key → value per run.
 using Figures = std::map<std::string, std::vector<double>>;
@@ -224,12 +235,21 @@ double CurlTime(const std::vector<std::vector<QString>>& lists, int parallel) {
             file.write("url = \"" + address.toUtf8() + "\"\noutput = \"/dev/null\"\n");
         }
         file.close();
+        QStringList arguments{QStringLiteral("--parallel"),
+                              QStringLiteral("--parallel-immediate"),
+                              QStringLiteral("--parallel-max"),
+                              QString::number(parallel),
+                              QStringLiteral("-s"),
+                              QStringLiteral("-w"),
+                              QStringLiteral("%{time_total}\\n"),
+                              QStringLiteral("-K"),
+                              config};
+        // The curl program reads its own variable for the bundle, not the TLS library's.
+        if (const QString bundle = qEnvironmentVariable("SSL_CERT_FILE"); !bundle.isEmpty()) {
+            arguments << QStringLiteral("--cacert") << bundle;
+        }
         QProcess curl;
-        curl.start(QStringLiteral("curl"),
-                   {QStringLiteral("--parallel"), QStringLiteral("--parallel-immediate"),
-                    QStringLiteral("--parallel-max"), QString::number(parallel),
-                    QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{time_total}\\n"),
-                    QStringLiteral("-K"), config});
+        curl.start(QStringLiteral("curl"), arguments);
         if (!curl.waitForFinished(120000) || curl.exitCode() != 0) {
             return -1;
         }
@@ -451,6 +471,190 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
     Stalls(table, "50 searches @0ms", repeat, "search");
 }
 
+// The transports of the network table; a new connection costs the TCP handshake's round trip
+// and TLS's own.
+struct Transport {
+    const char* name;
+    bool tls;
+    bool upTo12;
+    int handshakeTrips;
+};
+constexpr std::array<Transport, 3> kTransports{Transport{"plain", false, false, 1},
+                                               Transport{"TLS 1.3", true, false, 2},
+                                               Transport{"TLS 1.2", true, true, 3}};
+
+// What the sandbox and the finished children have counted so far.
+struct Counters {
+    int64_t connections = 0;
+    SandboxHandshakes handshakes;
+    double childCpuMs = 0;
+
+    static Counters Of(const Sandbox& sandbox) {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        const auto ms = [](const timeval& time) {
+            return static_cast<double>(time.tv_sec) * 1000.0 +
+                   static_cast<double>(time.tv_usec) / 1000.0;
+        };
+        return {sandbox.Connections(), sandbox.Handshakes(),
+                ms(usage.ru_utime) + ms(usage.ru_stime)};
+    }
+
+    Counters operator-(const Counters& before) const {
+        return {connections - before.connections,
+                {handshakes.full - before.handshakes.full,
+                 handshakes.resumed - before.handshakes.resumed},
+                childCpuMs - before.childCpuMs};
+    }
+};
+
+std::string Costs(const Counters& spent) {
+    return std::to_string(spent.connections) + " conn, " + std::to_string(spent.handshakes.full) +
+           " full + " + std::to_string(spent.handshakes.resumed) + " resumed, CPU " +
+           Table::Fmt(spent.childCpuMs, "ms");
+}
+
+// The plan's addresses under another sandbox's root.
+std::vector<QString> Rebased(const std::vector<QString>& addresses, const QString& from,
+                             const QString& to) {
+    std::vector<QString> rebased;
+    for (const QString& address : addresses) {
+        rebased.push_back(to + address.mid(from.size()));
+    }
+    return rebased;
+}
+
+// The system's bundle and the throw-away authority in one file: loading it costs what the
+// system's bundle costs, and the sandbox's certificate is trusted.
+bool WriteBundle(const QString& authority, const QString& path) {
+    QByteArray trusted;
+    CURL* curl = curl_easy_init();
+    const char* system = nullptr;
+    if (curl != nullptr && curl_easy_getinfo(curl, CURLINFO_CAINFO, &system) == CURLE_OK &&
+        system != nullptr) {
+        QFile file(QString::fromLocal8Bit(system));
+        if (file.open(QIODevice::ReadOnly)) {
+            trusted = file.readAll();
+        }
+    }
+    curl_easy_cleanup(curl);
+    QFile own(authority);
+    QFile out(path);
+    if (!own.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    return out.write(trusted + '\n' + own.readAll()) > 0;
+}
+
+// The search, a second search in the same window, the refresh and the detail window over
+// plain HTTP and TLS, with every connection and flight of bytes charged a round trip R.
+void Network(const Plan& plan, const QString& planRoot, Table& table) {
+    const SandboxCertificates certificates;
+    QTemporaryDir bundleDir;
+    const QString bundle = bundleDir.filePath(QStringLiteral("trusted.pem"));
+    if (!certificates.Ok() || !WriteBundle(certificates.Authority(), bundle)) {
+        std::fprintf(stderr, "certificates: %s\n", qPrintable(certificates.Error()));
+        return;
+    }
+    // The program, its scenario processes and curl all trust the throw-away authority.
+    qputenv("SSL_CERT_FILE", bundle.toUtf8());
+    const size_t refreshRequests = plan.refreshAddresses.size();
+    for (const int roundTrip : kRoundTrips) {
+        double plainRefreshCpu = -1;
+        for (const Transport& transport : kTransports) {
+            SandboxOptions options =
+                transport.tls ? certificates.Serving("server", transport.upTo12) : SandboxOptions{};
+            options.dataDir = Sandbox::BuiltInDataDir();
+            options.keepRequests = false;
+            options.roundTripMs = roundTrip;
+            // Longer than any run: only the client's own choices close connections.
+            options.idleCloseSeconds = 600;
+            Sandbox sandbox(options);
+            if (sandbox.Start(0) < 0) {
+                std::fprintf(stderr, "sandbox: %s\n", sandbox.Error().c_str());
+                return;
+            }
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+            const std::string at =
+                ", " + std::string(transport.name) + " R=" + std::to_string(roundTrip) + "ms";
+            const double handshake = transport.handshakeTrips * roundTrip;
+            const auto cpuRow = [&](const std::string& what, const Counters& spent) {
+                table.Add("  " + what + at, Costs(spent), "", "", "", "");
+            };
+
+            const Counters start = Counters::Of(sandbox);
+            const Figures one =
+                RunScenarioChild({QStringLiteral("search"), QStringLiteral("1")}, environment);
+            const Counters afterOne = Counters::Of(sandbox);
+            const Figures two =
+                RunScenarioChild({QStringLiteral("search"), QStringLiteral("2")}, environment);
+            const double searchFloor = Floors::SearchLastResult(plan.realms, roundTrip);
+            const std::vector<double> firstResult = Get(one, "search.result_ms");
+            table.Ratio("search, last result" + at, Median(firstResult), "floor", searchFloor, 0);
+            table.Ratio("search, last result" + at, Median(firstResult), "curl --parallel",
+                        CurlTime({Rebased(plan.searchPages, planRoot, sandbox.Root()),
+                                  Rebased(plan.searchDocuments, planRoot, sandbox.Root())},
+                                 50),
+                        0);
+            table.Ratio("search, controls back" + at, Median(Get(one, "search.controls_ms")),
+                        "next look",
+                        Floors::SearchControls(searchFloor, static_cast<int>(plan.realms.size())),
+                        kSearchRatio);
+            cpuRow("search", afterOne - start);
+            const std::vector<double> twoResults = Get(two, "search.result_ms");
+            const std::vector<double> twoBegins = Get(two, "search.begin_ns");
+            const double secondNew =
+                twoBegins.size() == 2
+                    ? static_cast<double>(
+                          sandbox.ConnectionsSince(std::chrono::steady_clock::time_point(
+                              std::chrono::nanoseconds(static_cast<int64_t>(twoBegins[1])))))
+                    : -1;
+            table.Ratio("second search, last result" + at,
+                        twoResults.size() == 2 ? twoResults[1] : -1, "floor", searchFloor, 0);
+            table.Bound("  second search, new connections" + at, secondNew, "", 0.5);
+
+            const Counters beforeRefresh = Counters::Of(sandbox);
+            const Figures refresh = RunScenarioChild({QStringLiteral("refresh")}, environment);
+            const Counters refreshSpent = Counters::Of(sandbox) - beforeRefresh;
+            table.Ratio("refresh 100 rows, last result" + at,
+                        Median(Get(refresh, "refresh.result_ms")), "floor",
+                        Floors::RefreshTimes(plan.rows, roundTrip).lastResult,
+                        transport.tls && !transport.upTo12 && roundTrip == kRoundTrips.back()
+                            ? kNetworkRefreshRatio
+                            : 0);
+            table.Ratio(
+                "refresh 100 rows, last result" + at, Median(Get(refresh, "refresh.result_ms")),
+                "curl -Z max 10",
+                CurlTime({Rebased(plan.refreshAddresses, planRoot, sandbox.Root())}, kRefreshSlots),
+                0);
+            cpuRow("refresh", refreshSpent);
+            // The refresh asks most: what TLS adds to each of its requests, the bundle's one
+            // load and the handshakes included.
+            if (!transport.tls) {
+                plainRefreshCpu = refreshSpent.childCpuMs;
+            } else if (plainRefreshCpu >= 0) {
+                table.Bound("  refresh, CPU per request over plain" + at,
+                            std::max(0.0, refreshSpent.childCpuMs - plainRefreshCpu) /
+                                static_cast<double>(refreshRequests),
+                            "ms", kCpuPerTlsRequestMs);
+            }
+            table.Bound("  refresh connections" + at, static_cast<double>(refreshSpent.connections),
+                        "", kRefreshConnectionsPerSlot * kRefreshSlots);
+
+            const Counters beforeDetail = Counters::Of(sandbox);
+            const Figures detail =
+                RunScenarioChild({QStringLiteral("detail"), QStringLiteral("1")}, environment);
+            table.Ratio("detail, right click to report" + at,
+                        Median(Get(detail, "detail.report_ms")), "floor",
+                        Floors::DetailReport(plan.detailBytes, roundTrip) + handshake, 0);
+            cpuRow("detail", Counters::Of(sandbox) - beforeDetail);
+            sandbox.Stop();
+        }
+    }
+    qunsetenv("SSL_CERT_FILE");
+}
+
 void Micro(Table& table) {
     const std::map<std::string, double> times = RunMicro();
     const auto time = [&times](const std::string& name) {
@@ -492,10 +696,17 @@ int Drive() {
     ServiceAddresses::Configure(sandbox.Root());
     const Plan plan = MakePlan();
     EndToEnd(sandbox, plan, table);
+    const QString planRoot = sandbox.Root();
     sandbox.Stop();
     Micro(table);
+    Table network;
+    Network(plan, planRoot, network);
 
     table.Print();
+    std::printf(
+        "\nNetwork: every new connection and every flight of bytes charged a round trip"
+        " R (the sandbox's --rtt)\n\n");
+    network.Print();
     std::printf(
         "\nFloors, from the press, for a server answering each request after the latency L:\n"
         "  search   max over realm i of 10*i + L, and for the %zu realms that have the name\n"
@@ -516,7 +727,17 @@ int Drive() {
         " own CPU time\n       within the worst one (the rest is waiting for a core or the"
         " disk). Memory: VmHWM of the run's process.\n"
         "Micro: CPU time per call (Google Benchmark); the 10 ms pauses of the reading and the"
-        " fill are left out.\n",
+        " fill are left out.\n"
+        "Network: floors as above with each request costing R; the detail adds its connection's"
+        " handshake (R, and R\n"
+        "         or 2 R for TLS 1.3 or 1.2); the search's and the refresh's lanes may find a"
+        " connection open, so theirs\n"
+        "         count none. conn: connections the sandbox accepted; full and resumed TLS"
+        " handshakes; CPU: the\n"
+        "         scenario process's user and system time, start-up included; per request over"
+        " plain: what TLS adds\n"
+        "         to each request of the refresh (bundle: the system's and the sandbox's"
+        " authority).\n",
         static_cast<size_t>(std::count_if(plan.realms.begin(), plan.realms.end(),
                                           [](const Floors::Realm& r) { return r.found; })));
     return 0;

@@ -338,6 +338,12 @@ private:
         }
         Print((prefix + ".stall_ms").c_str(), run, stalls_.WorstMs());
         Print((prefix + ".stall_cpu_ms").c_str(), run, stalls_.WorstCpuMs());
+        // On the system's monotonic clock, which the driver shares: what the sandbox counted
+        // after it belongs to this run or a later one.
+        Print((prefix + ".begin_ns").c_str(), run,
+              static_cast<double>(
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(begin_.time_since_epoch())
+                      .count()));
     }
 
     CLumenrookDlg dialog_;

@@ -4,9 +4,10 @@
 
 #include <chrono>
 
-// HttpClient on libcurl: one handle per request, driven only inside Open and Read, so no
-// thread outlives its caller. Proxies come from libcurl's proxy environment variables, TLS
-// peers are verified, nothing is cached and redirects are answers like any other.
+// HttpClient on libcurl. Every client of the process shares one pool: kept-alive connections,
+// resumed TLS sessions, cached name look-ups and a CA store loaded once. Proxies come from
+// libcurl's proxy environment variables, TLS peers are always verified (against the bundle
+// SSL_CERT_FILE names, when set) and redirects are answers like any other.
 class CurlHttpClient : public HttpClient {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{10000};

@@ -772,6 +772,43 @@ TEST_F(SandboxTest, LatencyDelaysTheAnswers) {
     EXPECT_GE(timed("/release"), std::chrono::milliseconds(400));
 }
 
+// A new connection costs the handshake's round trip before the request's own; a kept-alive
+// one only the request's. What crosses the relay arrives as it left.
+TEST_F(SandboxTest, RoundTripsAreChargedPerConnectionAndPerFlight) {
+    constexpr auto kRoundTrip = std::chrono::milliseconds(150);
+    SandboxOptions options;
+    options.roundTripMs = static_cast<int>(kRoundTrip.count());
+    Sandbox distant(options);
+    const int port = distant.Start();
+    ASSERT_GT(port, 0) << distant.Error();
+    EXPECT_EQ(distant.Root(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+    const Json::Value& character =
+        population_.First([](const Json::Value& c) { return c["region"] == "kr"; });
+    std::string picture = character["thumbnail"].asString();
+    picture.replace(picture.find("avatar.jpg"), 10, "profilemain.jpg");
+    const std::string path = "/render/kr/character/" + picture;
+
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    const auto timed = [&client, &path](std::string& body) {
+        const auto start = std::chrono::steady_clock::now();
+        const httplib::Result answer = client.Get(path);
+        EXPECT_TRUE(answer && answer->status == 200);
+        body = answer ? answer->body : std::string();
+        return std::chrono::steady_clock::now() - start;
+    };
+    std::string first;
+    std::string second;
+    EXPECT_GE(timed(first), 2 * kRoundTrip);
+    EXPECT_GE(timed(second), kRoundTrip);
+    EXPECT_EQ(distant.Connections(), 1);
+    const httplib::Result direct = Get(path);
+    ASSERT_TRUE(direct);
+    EXPECT_TRUE(first == direct->body) << first.size() << " of " << direct->body.size();
+    EXPECT_TRUE(second == direct->body);
+}
+
 TEST_F(SandboxTest, CountsTheMostRequestsAnsweredAtOnce) {
     // Held unanswered, the five are under way together however slowly their threads start.
     sandbox_.AddFault(*ParseFaultRule("path:/notice=silent"));

@@ -1,7 +1,9 @@
 #include "service/CurlHttpClient.h"
 
+#include "Sandbox.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceRequest.h"
+#include "support/TestCertificates.h"
 
 #include <QUrl>
 
@@ -9,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +34,8 @@ class LoopbackServer {
 public:
     LoopbackServer() {
         server_.new_task_queue = [] { return new httplib::ThreadPool(48); };
+        // The client's pool keeps connections open; the server's end waits for them that long.
+        server_.set_keep_alive_timeout(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) {
@@ -135,6 +140,83 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Answers the first request on every connection and keeps the connection, then closes it when
+// the next request arrives, without a word: a server that drops an idle connection just as a
+// client sends on it.
+class ForgetfulServer {
+public:
+    ForgetfulServer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 8);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ForgetfulServer() {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+    ForgetfulServer(const ForgetfulServer&) = delete;
+    ForgetfulServer& operator=(const ForgetfulServer&) = delete;
+
+    QString Address() const { return QStringLiteral("http://127.0.0.1:%1/x").arg(port_); }
+    int Accepted() const { return accepted_; }
+
+private:
+    // Waits until the socket has something to read or the server stops.
+    bool Readable(int socket) const {
+        pollfd waiting{socket, POLLIN, 0};
+        while (!stop_) {
+            if (poll(&waiting, 1, 50) > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool ReadRequest(int connection) const {
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            if (!Readable(connection)) {
+                return false;
+            }
+            const ssize_t count = recv(connection, buffer, sizeof buffer, 0);
+            if (count <= 0) {
+                return false;
+            }
+            request.append(buffer, static_cast<size_t>(count));
+        }
+        return true;
+    }
+
+    void Serve() {
+        while (Readable(listener_)) {
+            const int connection = accept(listener_, nullptr, nullptr);
+            ++accepted_;
+            const std::string answer =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+            if (ReadRequest(connection)) {
+                send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+                ReadRequest(connection);
+            }
+            close(connection);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
     std::thread thread_;
 };
 
@@ -484,6 +566,176 @@ TEST(CurlHttpClient, ListRowRequestOverLoopback) {
     EXPECT_EQ(QUrl::fromPercentEncoding(segments[6].toUtf8()), row.characterName);
     EXPECT_EQ(raw.section(u'?', 1),
               QStringLiteral("fields=items,achievements&locale=ko_KR&apikey=K%26Y"));
+}
+
+// One request read to its end; false unless it succeeded with a body.
+bool Fetch(HttpClient& client, const QString& address) {
+    const std::unique_ptr<HttpResponse> response = client.Open(address, nullptr);
+    if (response == nullptr || response->Status() != 200) {
+        return false;
+    }
+    int64_t last = 0;
+    const std::string body = ReadAll(*response, 4096, last);
+    return last == 0 && !body.empty();
+}
+
+// Each thread with a client of its own, all at once.
+void FetchInThreads(int threads, int requests, const QString& address) {
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i) {
+        running.emplace_back([&address, requests] {
+            CurlHttpClient client;
+            for (int request = 0; request < requests; ++request) {
+                EXPECT_TRUE(Fetch(client, address));
+            }
+        });
+    }
+    for (std::thread& thread : running) {
+        thread.join();
+    }
+}
+
+// The process's pool against the sandbox over HTTPS with a certificate made for the test.
+class CurlPoolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(certificates_.Ok()) << certificates_.Error().toStdString();
+    }
+
+    TestCertificates certificates_;
+};
+
+TEST_F(CurlPoolTest, ConnectionsAreReusedAcrossRequestsAndThreads) {
+    for (const auto& [name, options] : {std::pair{"plain", SandboxOptions{}},
+                                        std::pair{"TLS", certificates_.Serving("server")}}) {
+        Sandbox sandbox(options);
+        ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
+        const QString notice = sandbox.Root() + QStringLiteral("/notice");
+        CurlHttpClient client;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(Fetch(client, notice)) << name;
+        }
+        EXPECT_EQ(sandbox.Connections(), 1) << name;
+        // No more connections than requests under way at once.
+        FetchInThreads(4, 5, notice);
+        EXPECT_LE(sandbox.Connections(), 4) << name;
+    }
+}
+
+// Connections sitting idle in the pool count against the server's limit: a second burst
+// reuses them rather than opening more.
+TEST_F(CurlPoolTest, BurstsStayWithinTheConnectionsPerServer) {
+    SandboxOptions options = certificates_.Serving("server");
+    options.latencyMs = 200;
+    options.idleCloseSeconds = 3;
+    Sandbox sandbox(options);
+    ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
+    const QString notice = sandbox.Root() + QStringLiteral("/notice");
+    FetchInThreads(CurlHttpClient::kConnectionsPerServer, 1, notice);
+    sandbox.ResetMostAtOnce();
+    FetchInThreads(CurlHttpClient::kConnectionsPerServer + 10, 1, notice);
+    EXPECT_EQ(sandbox.MostAtOnce(), CurlHttpClient::kConnectionsPerServer);
+    EXPECT_LE(sandbox.Connections(), CurlHttpClient::kConnectionsPerServer);
+}
+
+// The next connection to a server resumes the TLS session of the last one.
+TEST_F(CurlPoolTest, AServerClosingIdleConnectionsFailsNoRequest) {
+    std::vector<std::unique_ptr<Sandbox>> sandboxes;
+    for (const bool upTo12 : {false, true}) {
+        SandboxOptions options = certificates_.Serving("server", upTo12);
+        options.idleCloseSeconds = 1;
+        sandboxes.push_back(std::make_unique<Sandbox>(options));
+        ASSERT_GT(sandboxes.back()->Start(0), 0) << sandboxes.back()->Error();
+    }
+    CurlHttpClient client;
+    for (const auto& sandbox : sandboxes) {
+        EXPECT_TRUE(Fetch(client, sandbox->Root() + QStringLiteral("/notice")));
+    }
+    // Closed while idle, long before the next request.
+    std::this_thread::sleep_for(1500ms);
+    for (const auto& sandbox : sandboxes) {
+        EXPECT_TRUE(Fetch(client, sandbox->Root() + QStringLiteral("/notice")));
+        EXPECT_EQ(sandbox->Connections(), 2);
+        const SandboxHandshakes handshakes = sandbox->Handshakes();
+        EXPECT_EQ(handshakes.full, 1);
+        EXPECT_EQ(handshakes.resumed, 1);
+    }
+
+    // Closed just as the next request arrives on it.
+    ForgetfulServer forgetful;
+    EXPECT_TRUE(Fetch(client, forgetful.Address()));
+    EXPECT_TRUE(Fetch(client, forgetful.Address()));
+    EXPECT_EQ(forgetful.Accepted(), 2);
+}
+
+TEST_F(CurlPoolTest, CancellingOneTransferLeavesTheOthersAlone) {
+    Sandbox sandbox(certificates_.Serving("server"));
+    ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
+    const QString notice = sandbox.Root() + QStringLiteral("/notice");
+    CurlHttpClient client;
+    const std::unique_ptr<HttpResponse> whole = client.Open(notice, nullptr);
+    ASSERT_NE(whole, nullptr);
+    int64_t last = 0;
+    const std::string expected = ReadAll(*whole, 4096, last);
+    ASSERT_EQ(last, 0);
+
+    sandbox.AddFault({SandboxFaultMatch::PathPart, "notice", {SandboxFaultKind::Trickle, 0, 2, 0}});
+    CancelFlag cancel{0};
+    std::unique_ptr<HttpResponse> first = client.Open(notice, nullptr);
+    std::unique_ptr<HttpResponse> cancelled = client.Open(notice, &cancel);
+    std::unique_ptr<HttpResponse> third = client.Open(notice, nullptr);
+    ASSERT_TRUE(first && cancelled && third);
+    char piece[10];
+    EXPECT_EQ(cancelled->Read(piece, sizeof piece), 10);
+    cancel = 1;
+    EXPECT_EQ(cancelled->Read(piece, sizeof piece), -1);
+    cancelled.reset();
+    EXPECT_EQ(ReadAll(*first, 7, last), expected);
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(ReadAll(*third, 4096, last), expected);
+    EXPECT_EQ(last, 0);
+    sandbox.ClearFaults();
+    EXPECT_TRUE(Fetch(client, notice));
+    EXPECT_EQ(sandbox.Connections(), 3) << "only the cancelled transfer's connection is gone";
+}
+
+// A certificate that cannot be trusted is no answer: the request fails as it does when the
+// server cannot be reached, with the same words.
+TEST_F(CurlPoolTest, AnUntrustedCertificateFailsLikeAnUnreachableServer) {
+    QStringList boxes;
+    const RequestWindowTexts texts{{}, [&boxes](const QString& text) { boxes << text; }, {}};
+    SettingsStore settings;
+    settings.Update([](Settings& s) { s.apiKey = QStringLiteral("key"); });
+    CurlHttpClient client;
+    const auto request = [&](const QString& root) {
+        ServiceAddresses::Configure(root);
+        std::string answer;
+        const bool ok = RequestDetailProfile(client, settings, QStringLiteral("ko_KR"),
+                                             QStringLiteral("아즈샤라"), QStringLiteral("검은방패"),
+                                             texts, answer);
+        ServiceAddresses::Configure({});
+        return ok;
+    };
+    QString unreachable;
+    {
+        Sandbox trusted(certificates_.Serving("server"));
+        ASSERT_GT(trusted.Start(0), 0) << trusted.Error();
+        EXPECT_TRUE(request(trusted.Root()));
+        unreachable = trusted.Root();
+    }
+    ASSERT_TRUE(boxes.isEmpty());
+    EXPECT_FALSE(request(unreachable));
+    const QStringList failure = boxes;
+    ASSERT_EQ(failure.size(), 1);
+    for (const char* leaf : {"elsewhere", "strangers-server"}) {
+        boxes.clear();
+        Sandbox sandbox(certificates_.Serving(leaf));
+        ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
+        EXPECT_EQ(client.Open(sandbox.Root() + QStringLiteral("/notice"), nullptr), nullptr)
+            << leaf;
+        EXPECT_FALSE(request(sandbox.Root())) << leaf;
+        EXPECT_EQ(boxes, failure) << leaf;
+    }
 }
 
 }  // namespace

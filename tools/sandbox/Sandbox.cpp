@@ -25,6 +25,8 @@ constexpr const char* kAccountInactive =
 // thread for a while; the library's default of eight would queue the rest behind them.
 constexpr size_t kServerThreads = 48;
 
+constexpr size_t kRequestsPerConnection = 1000;
+
 // The library listens with a backlog of five; a burst of connections beyond that loses SYNs,
 // and each lost one costs its client a second before the resend.
 constexpr int kListenBacklog = 128;
@@ -161,6 +163,37 @@ std::string PaddingBlock(char fill) {
     return block;
 }
 
+// The server hands every accepted connection to its pool as one task.
+class CountingPool : public httplib::ThreadPool {
+public:
+    CountingPool(size_t threads, std::function<void()> accepted)
+        : ThreadPool(threads), accepted_(std::move(accepted)) {}
+    void enqueue(std::function<void()> task) override {
+        accepted_();
+        ThreadPool::enqueue(std::move(task));
+    }
+
+private:
+    std::function<void()> accepted_;
+};
+
+std::unique_ptr<httplib::Server> NewServer(const SandboxOptions& options, std::string& error) {
+    if (options.tlsCertificate.empty()) {
+        return std::make_unique<httplib::Server>();
+    }
+    auto server = std::make_unique<httplib::SSLServer>(options.tlsCertificate.c_str(),
+                                                       options.tlsKey.c_str());
+    if (!server->is_valid()) {
+        error = "cannot use the certificate " + options.tlsCertificate + " with the key " +
+                options.tlsKey;
+        return nullptr;
+    }
+    SSL_CTX* context = server->ssl_context();
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(context, options.tlsUpTo12 ? TLS1_2_VERSION : TLS1_3_VERSION);
+    return server;
+}
+
 }  // namespace
 
 QString Sandbox::BuiltInDataDir() {
@@ -199,9 +232,14 @@ int Sandbox::Start(int port) {
         std::lock_guard lock(stopMutex_);
         stopping_ = false;
     }
-    auto server = std::make_unique<httplib::Server>();
-    // Idle kept-alive connections hold a thread that Stop waits for.
-    server->set_keep_alive_timeout(1);
+    std::unique_ptr<httplib::Server> server = NewServer(options_, error_);
+    if (!server) {
+        return -1;
+    }
+    server->set_keep_alive_timeout(options_.idleCloseSeconds);
+    // As common web servers do; the library's default of five would close a client's
+    // kept-alive connections after a handful of requests.
+    server->set_keep_alive_max_count(kRequestsPerConnection);
     // The first half of a stalled body must leave at once, not wait for an acknowledgement.
     server->set_tcp_nodelay(true);
     server->set_pre_routing_handler(
@@ -220,8 +258,10 @@ int Sandbox::Start(int port) {
     });
     const std::string host = "127.0.0.1";
     errno = 0;
+    // Behind a relay, the server itself takes any free port.
+    const int own = options_.roundTripMs > 0 ? 0 : port;
     const int bound =
-        port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
+        own == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, own) ? own : -1);
     if (bound <= 0) {
         error_ = errno == EADDRINUSE
                      ? "port " + std::to_string(port) + " is in use by another listener"
@@ -238,10 +278,26 @@ int Sandbox::Start(int port) {
     // running; under a sanitizer that takes a second or more, and the first requests would
     // wait for it. Started here, the sandbox answers at once when Start returns. The loop
     // takes the pool over.
-    auto* pool = new httplib::ThreadPool(kServerThreads);
+    auto* pool = new CountingPool(kServerThreads, [this] {
+        const std::lock_guard lock(acceptedMutex_);
+        accepted_.push_back(std::chrono::steady_clock::now());
+    });
     server->new_task_queue = [pool] { return pool; };
+    int published = bound;
+    if (options_.roundTripMs > 0) {
+        // Clients reach the server only through the relay, on the port they asked for.
+        auto relay = std::make_unique<RoundTripRelay>(
+            bound, std::chrono::milliseconds(options_.roundTripMs));
+        published = relay->Start(port);
+        if (published < 0) {
+            error_ = relay->Error();
+            ::close(listening);
+            return -1;
+        }
+        relay_ = std::move(relay);
+    }
     server_ = std::move(server);
-    port_ = bound;
+    port_ = published;
     listenerEnded_ = false;
     listener_ = std::thread([this] {
         server_->listen_after_bind();
@@ -263,6 +319,8 @@ void Sandbox::Stop() {
         stopping_ = true;
     }
     stopSignal_.notify_all();
+    // Cutting the relay's links ends the server's kept-alive connections at once.
+    relay_.reset();
     server_->stop();
     listener_.join();
     server_.reset();
@@ -270,7 +328,30 @@ void Sandbox::Stop() {
 }
 
 QString Sandbox::Root() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
+    return (options_.tlsCertificate.empty() ? QStringLiteral("http://127.0.0.1:%1")
+                                            : QStringLiteral("https://127.0.0.1:%1"))
+        .arg(port_);
+}
+
+int64_t Sandbox::Connections() const {
+    const std::lock_guard lock(acceptedMutex_);
+    return static_cast<int64_t>(accepted_.size());
+}
+
+int64_t Sandbox::ConnectionsSince(std::chrono::steady_clock::time_point moment) const {
+    const std::lock_guard lock(acceptedMutex_);
+    return std::count_if(accepted_.begin(), accepted_.end(),
+                         [moment](const auto& accepted) { return accepted >= moment; });
+}
+
+SandboxHandshakes Sandbox::Handshakes() const {
+    const auto* tls = dynamic_cast<const httplib::SSLServer*>(server_.get());
+    if (tls == nullptr) {
+        return {};
+    }
+    SSL_CTX* context = tls->ssl_context();
+    const int64_t resumed = SSL_CTX_sess_hits(context);
+    return {.full = SSL_CTX_sess_accept_good(context) - resumed, .resumed = resumed};
 }
 
 void Sandbox::SetLatency(int ms) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "RoundTripRelay.h"
 #include "SandboxData.h"
 #include "SandboxFault.h"
 
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -49,6 +51,23 @@ struct SandboxOptions {
     bool keepRequests = true;
     // Told of every request, on the server's threads.
     std::function<void(const SandboxRequest&)> onRequest;
+    // How long a kept-alive connection may sit idle before the sandbox closes it. Stop waits
+    // for idle connections that long.
+    int idleCloseSeconds = 1;
+    // HTTPS with this certificate chain and key (PEM files) instead of plain HTTP.
+    std::string tlsCertificate;
+    std::string tlsKey;
+    // Offers TLS 1.2 only, instead of 1.2 and 1.3.
+    bool tlsUpTo12 = false;
+    // A network's round trip, charged per connection and per flight of bytes (see
+    // RoundTripRelay); 0 answers straight from the loopback.
+    int roundTripMs = 0;
+};
+
+// TLS handshakes the sandbox completed.
+struct SandboxHandshakes {
+    int64_t full = 0;
+    int64_t resumed = 0;
 };
 
 // A local stand-in for every outside service the program talks to or opens: the game's web
@@ -75,7 +94,7 @@ public:
     // threads.
     void Stop();
 
-    // "http://127.0.0.1:<port>", the value for LUMENROOK_SERVICE_ROOT.
+    // "http://127.0.0.1:<port>" ("https" with TLS), the value for LUMENROOK_SERVICE_ROOT.
     QString Root() const;
     const std::string& Error() const { return error_; }
 
@@ -90,6 +109,11 @@ public:
     // last reset: a client's own limit on parallel requests shows here.
     int MostAtOnce() const { return mostAtOnce_; }
     void ResetMostAtOnce() { mostAtOnce_ = 0; }
+    // Connections accepted since the start: how well a client reuses them shows here.
+    int64_t Connections() const;
+    // Those accepted at or after the moment.
+    int64_t ConnectionsSince(std::chrono::steady_clock::time_point moment) const;
+    SandboxHandshakes Handshakes() const;
 
 private:
     struct Answer {
@@ -126,12 +150,15 @@ private:
     std::string error_;
     std::unique_ptr<httplib::Server> server_;
     std::thread listener_;
+    std::unique_ptr<RoundTripRelay> relay_;
     std::atomic<bool> listenerEnded_ = false;
     int port_ = -1;
 
     std::atomic<int> latencyMs_;
     std::atomic<int> atOnce_ = 0;
     std::atomic<int> mostAtOnce_ = 0;
+    mutable std::mutex acceptedMutex_;
+    std::vector<std::chrono::steady_clock::time_point> accepted_;
     std::atomic<int64_t> noticeStamp_;
 
     mutable std::mutex faultsMutex_;

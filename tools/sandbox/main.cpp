@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -122,7 +123,29 @@ int main(int argc, char** argv) {
         QStringLiteral("N"), QString::number(defaults.itemLevelGain));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Print every request (without the API key)."));
-    parser.addOptions({port, data, latency, fault, stall, oversize, notice, gain, log});
+    const QCommandLineOption tls(
+        QStringLiteral("tls"),
+        QStringLiteral("Serve HTTPS (TLS 1.2 and 1.3) with this certificate chain and private "
+                       "key, both PEM files. Clients trust it through SSL_CERT_FILE, say."),
+        QStringLiteral("CERT,KEY"));
+    const QCommandLineOption tlsMax(QStringLiteral("tls-max"),
+                                    QStringLiteral("Highest TLS version offered: 1.2 or 1.3 "
+                                                   "(default)."),
+                                    QStringLiteral("VERSION"), QStringLiteral("1.3"));
+    const QCommandLineOption idleClose(
+        QStringLiteral("idle-close"),
+        QStringLiteral("Seconds a kept-alive connection may sit idle before it is closed "
+                       "(default %1).")
+            .arg(defaults.idleCloseSeconds),
+        QStringLiteral("S"), QString::number(defaults.idleCloseSeconds));
+    const QCommandLineOption rtt(
+        QStringLiteral("rtt"),
+        QStringLiteral("Charge a network's round trip: R for each new connection, and every "
+                       "flight of bytes either way delivered R/2 later (default 0: none). "
+                       "Adds to --latency."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({port, data, latency, fault, stall, oversize, notice, gain, log, tls, tlsMax,
+                       idleClose, rtt});
     parser.process(app);
 
     constexpr int64_t kHour = 3600 * 1000;
@@ -131,8 +154,12 @@ int main(int argc, char** argv) {
     int64_t latencyMs = 0;
     int64_t stallMs = 0;
     int64_t itemLevelGain = 0;
+    int64_t idleSeconds = 0;
+    int64_t roundTripMs = 0;
     if (!ReadNumber(parser, gain, -100, 100, itemLevelGain) ||
         !ReadNumber(parser, port, 0, 65535, portNumber) ||
+        !ReadNumber(parser, rtt, 0, kHour, roundTripMs) ||
+        !ReadNumber(parser, idleClose, 0, kHour / 1000, idleSeconds) ||
         !ReadNumber(parser, latency, 0, kHour, latencyMs) ||
         !ReadNumber(parser, stall, 0, kHour, stallMs) ||
         !ReadNumber(parser, oversize, 0, int64_t{1} << 30, options.oversizeBytes) ||
@@ -145,6 +172,23 @@ int main(int argc, char** argv) {
     options.itemLevelGain = static_cast<int>(itemLevelGain);
     options.dataDir = parser.value(data);
     options.keepRequests = false;
+    options.idleCloseSeconds = static_cast<int>(idleSeconds);
+    options.roundTripMs = static_cast<int>(roundTripMs);
+    if (parser.isSet(tls)) {
+        const QStringList files = parser.value(tls).split(u',');
+        if (files.size() != 2 || files[0].isEmpty() || files[1].isEmpty()) {
+            std::fprintf(stderr, "lumenrook-sandbox: --tls needs CERT,KEY\n");
+            return 2;
+        }
+        options.tlsCertificate = files[0].toStdString();
+        options.tlsKey = files[1].toStdString();
+    }
+    const QString version = parser.value(tlsMax);
+    if (version != u"1.2" && version != u"1.3") {
+        std::fprintf(stderr, "lumenrook-sandbox: --tls-max needs 1.2 or 1.3\n");
+        return 2;
+    }
+    options.tlsUpTo12 = version == u"1.2";
     for (const QString& text : parser.values(fault)) {
         std::optional<SandboxFaultRule> rule = ParseFaultRule(text.toStdString());
         if (!rule) {
@@ -175,6 +219,13 @@ int main(int argc, char** argv) {
     while (stopRequested == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // What a benchmark reads after the run: how many connections and handshakes it cost.
+    const SandboxHandshakes handshakes = sandbox.Handshakes();
+    std::printf("lumenrook-sandbox: %lld connections, %lld full and %lld resumed TLS handshakes\n",
+                static_cast<long long>(sandbox.Connections()),
+                static_cast<long long>(handshakes.full),
+                static_cast<long long>(handshakes.resumed));
+    std::fflush(stdout);
     sandbox.Stop();
     return 0;
 }
