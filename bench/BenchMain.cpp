@@ -589,6 +589,14 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             const Counters afterOne = Counters::Of(sandbox);
             const Figures two =
                 RunScenarioChild({QStringLiteral("search"), QStringLiteral("2")}, environment);
+            // Counted before curl's own connections come in.
+            const std::vector<double> twoBegins = Get(two, "search.begin_ns");
+            const double secondNew =
+                twoBegins.size() == 2
+                    ? static_cast<double>(
+                          sandbox.ConnectionsSince(std::chrono::steady_clock::time_point(
+                              std::chrono::nanoseconds(static_cast<int64_t>(twoBegins[1])))))
+                    : -1;
             const double searchFloor = Floors::SearchLastResult(plan.realms, roundTrip);
             const std::vector<double> firstResult = Get(one, "search.result_ms");
             table.Ratio("search, last result" + at, Median(firstResult), "floor", searchFloor, 0);
@@ -603,13 +611,6 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
                         kSearchRatio);
             cpuRow("search", afterOne - start);
             const std::vector<double> twoResults = Get(two, "search.result_ms");
-            const std::vector<double> twoBegins = Get(two, "search.begin_ns");
-            const double secondNew =
-                twoBegins.size() == 2
-                    ? static_cast<double>(
-                          sandbox.ConnectionsSince(std::chrono::steady_clock::time_point(
-                              std::chrono::nanoseconds(static_cast<int64_t>(twoBegins[1])))))
-                    : -1;
             table.Ratio("second search, last result" + at,
                         twoResults.size() == 2 ? twoResults[1] : -1, "floor", searchFloor, 0);
             table.Bound("  second search, new connections" + at, secondNew, "", 0.5);
