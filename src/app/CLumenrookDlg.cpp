@@ -638,6 +638,14 @@ void CLumenrookDlg::FocusNameBox() {
 }
 
 void CLumenrookDlg::closeEvent(QCloseEvent* event) {
+    if (work_.closing.load() != 0 && work_.liveWorkers.load() != 0) {
+        // The work's end handed its rows to the history just before: wait for that write too.
+        event->ignore();
+        closeWaiter_.join();
+        work_.closing.store(0);
+        closeWaiter_ = std::thread([this] { WaitForWorkToEnd(); });
+        return;
+    }
     if (work_.closing.load() != 0) {
         QDialog::closeEvent(event);
         closed_ = true;
