@@ -64,6 +64,11 @@ constexpr double kNetworkRefreshRatio = 1.10;
 constexpr double kRefreshConnectionsPerSlot = 2;
 constexpr int kRefreshSlots = 10;
 constexpr double kCpuPerTlsRequestMs = 2;
+// Each run is a fresh process against one server: its first connection makes a full TLS
+// handshake and the rest wait to resume its session. OpenSSL spends a TLS 1.3 ticket once it
+// is used, and its successor comes a round trip later, so a connection opened in between makes
+// a full handshake too: the first few, never the whole first burst.
+constexpr double kFullHandshakes = 3;
 
 // Figures of one child process: key → value per run.
 using Figures = std::map<std::string, std::vector<double>>;
@@ -462,8 +467,9 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
     const std::vector<double> heap = Get(repeat, "repeat.heap_kb");
     const std::vector<double> rss = Get(repeat, "repeat.rss_kb");
     if (heap.size() == static_cast<size_t>(kRepeatedSearches)) {
+        // A heap that shrank between the two did not grow; a negative figure would read as none.
         table.Bound("50 searches @0ms, heap growth search 10 to 50",
-                    heap.back() - heap[kSettledSearch - 1], "KB", kGrowthKb);
+                    std::max(0.0, heap.back() - heap[kSettledSearch - 1]), "KB", kGrowthKb);
         // It may shrink: the allocator gives pages back.
         table.Add("50 searches @0ms, resident growth search 10 to 50",
                   Table::Fixed(rss.back() - rss[kSettledSearch - 1], 0) + " KB", "", "", "", "");
@@ -581,6 +587,10 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             const double handshake = transport.handshakeTrips * roundTrip;
             const auto cpuRow = [&](const std::string& what, const Counters& spent) {
                 table.Add("  " + what + at, Costs(spent), "", "", "", "");
+                if (transport.tls) {
+                    table.Bound("  " + what + ", full handshakes" + at,
+                                static_cast<double>(spent.handshakes.full), "", kFullHandshakes);
+                }
             };
 
             const Counters start = Counters::Of(sandbox);
@@ -734,7 +744,9 @@ int Drive() {
         "         or 2 R for TLS 1.3 or 1.2); the search's and the refresh's lanes may find a"
         " connection open, so theirs\n"
         "         count none. conn: connections the sandbox accepted; full and resumed TLS"
-        " handshakes; CPU: the\n"
+        " handshakes (each run\n"
+        "         is a fresh process: its first connection's handshake is full, the rest wait"
+        " to resume it); CPU: the\n"
         "         scenario process's user and system time, start-up included; per request over"
         " plain: what TLS adds\n"
         "         to each request of the refresh (bundle: the system's and the sandbox's"

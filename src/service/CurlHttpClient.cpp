@@ -38,41 +38,102 @@ bool CurlReady() {
     return ready;
 }
 
-// The process-wide count of open connections per server.
+using Clock = std::chrono::steady_clock;
+
+// Connections open at once per server, across the process. A TLS server's first connection
+// goes alone: the others wait until its session can be resumed (or it ends), so a burst makes
+// one full handshake rather than one each.
 class ServerGate {
 public:
+    enum class Entry { Refused, Entered, MakesSession };
+
     static ServerGate& Instance() {
         static ServerGate gate;
         return gate;
     }
 
-    // False when the request was cancelled before a connection became free.
-    bool Enter(const std::string& server, const CancelFlag* cancel) {
+    // Refused when the request was cancelled while it waited.
+    Entry Enter(const std::string& server, const CancelFlag* cancel) {
         std::unique_lock lock(mutex_);
-        while (open_[server] >= CurlHttpClient::kConnectionsPerServer) {
+        while (true) {
             if (Cancelled(cancel)) {
-                return false;
+                return Entry::Refused;
             }
-            freed_.wait_for(lock, CurlHttpClient::kCancelPoll);
+            Server& state = servers_[server];
+            const Clock::time_point now = Clock::now();
+            if (state.session == Session::Making && now >= state.sessionBy) {
+                state.session = Session::Open;
+            }
+            if (state.open < CurlHttpClient::kConnectionsPerServer &&
+                state.session != Session::Making) {
+                ++state.open;
+                if (state.session == Session::None && server.starts_with("https:")) {
+                    state.session = Session::Making;
+                    state.sessionBy = Clock::time_point::max();
+                    return Entry::MakesSession;
+                }
+                return Entry::Entered;
+            }
+            Clock::duration wait = CurlHttpClient::kCancelPoll;
+            if (state.session == Session::Making) {
+                wait = std::min(wait, state.sessionBy - now);
+            }
+            freed_.wait_for(lock, wait);
         }
-        ++open_[server];
-        return true;
     }
 
-    void Leave(const std::string& server) {
+    void Leave(const std::string& server, bool madeSession) {
         {
             std::lock_guard lock(mutex_);
-            if (--open_[server] == 0) {
-                open_.erase(server);
+            const auto found = servers_.find(server);
+            Server& state = found->second;
+            if (madeSession && state.session == Session::Making) {
+                state.session = Session::Open;
+            }
+            if (--state.open == 0 && state.session == Session::None) {
+                servers_.erase(found);
+            }
+        }
+        freed_.notify_all();
+    }
+
+    // The first connection's TLS handshake took `took`. A session ticket of TLS 1.3 comes in
+    // the server's next flight, so it is surely there once as long again has passed.
+    void HandshakeDone(const std::string& server, Clock::duration took) {
+        {
+            std::lock_guard lock(mutex_);
+            Server& state = servers_[server];
+            if (state.session == Session::Making) {
+                state.sessionBy = Clock::now() + took;
+            }
+        }
+        freed_.notify_all();
+    }
+
+    // The first connection's answer has begun, so its session is stored.
+    void SessionStored(const std::string& server) {
+        {
+            std::lock_guard lock(mutex_);
+            Server& state = servers_[server];
+            if (state.session == Session::Making) {
+                state.session = Session::Open;
             }
         }
         freed_.notify_all();
     }
 
 private:
+    // None: no TLS connection made yet; Making: the first is on its way; Open: nobody waits.
+    enum class Session { None, Making, Open };
+    struct Server {
+        int open = 0;
+        Session session = Session::None;
+        Clock::time_point sessionBy = Clock::time_point::max();
+    };
+
     std::mutex mutex_;
     std::condition_variable freed_;
-    std::map<std::string, int> open_;
+    std::map<std::string, Server> servers_;
 };
 
 // Scheme, host and port of an address; empty for anything but a well-formed web address.
@@ -122,6 +183,7 @@ private:
     // On the pool's thread: the handle leaves the multi handle and is freed.
     void Release(CurlResponse* transfer, bool succeeded);
     void Wake() { curl_multi_wakeup(multi_); }
+    void WatchHandshakes();
 
     std::mutex mutex_;
     CURLM* multi_ = nullptr;
@@ -129,6 +191,8 @@ private:
     std::vector<CurlResponse*> attaching_;
     std::vector<CurlResponse*> resuming_;
     std::vector<CurlResponse*> detaching_;
+    // The pool thread's own: transfers making a server's first session, until their handshake.
+    std::vector<CurlResponse*> makers_;
     bool stopping_ = false;
     std::thread thread_;
 };
@@ -151,16 +215,18 @@ public:
 
     // Sends the request once a connection to the server is free; true once the status is known.
     bool Start(const QByteArray& address) {
-        if (!ServerGate::Instance().Enter(server_, cancel_)) {
+        const ServerGate::Entry entry = ServerGate::Instance().Enter(server_, cancel_);
+        if (entry == ServerGate::Entry::Refused) {
             return false;
         }
+        makesSession_ = entry == ServerGate::Entry::MakesSession;
         easy_ = curl_easy_init();
         // An address libcurl will not take (one beyond its length limit, say) fails here.
         if (easy_ == nullptr ||
             curl_easy_setopt(easy_, CURLOPT_URL, address.constData()) != CURLE_OK) {
             curl_easy_cleanup(easy_);
             easy_ = nullptr;
-            ServerGate::Instance().Leave(server_);
+            ServerGate::Instance().Leave(server_, makesSession_);
             return false;
         }
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -226,6 +292,7 @@ private:
         const std::string_view line(data, length);
         long code = 0;
         const bool ends = line == "\r\n" || line == "\n";
+        bool stored = false;
         if (ends) {
             curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
         }
@@ -236,7 +303,11 @@ private:
             if (ends && !self->statusKnown_ && code >= 200) {
                 self->status_ = static_cast<uint32_t>(code);
                 self->statusKnown_ = true;
+                stored = self->makesSession_;
             }
+        }
+        if (stored) {
+            ServerGate::Instance().SessionStored(self->server_);
         }
         self->changed_.notify_all();
         return length;
@@ -262,7 +333,6 @@ private:
     // stall time or a cancellation end it as failed. The pool enforces the transfer's time.
     template <typename Done>
     void Drive(std::unique_lock<std::mutex>& lock, Done done) {
-        using Clock = std::chrono::steady_clock;
         if (finished_) {
             return;
         }
@@ -319,7 +389,8 @@ private:
     const CancelFlag* const cancel_;
     // Set up by the caller, then only touched on the pool's thread until it is detached.
     CURL* easy_ = nullptr;
-    bool attached_ = false;  // the caller's own
+    bool makesSession_ = false;  // the server's first TLS connection, which others wait for
+    bool attached_ = false;      // the caller's own
 
     // Guarded by the pool's mutex.
     std::condition_variable changed_;
@@ -405,6 +476,8 @@ void CurlPool::Run() {
             curl_easy_setopt(transfer->easy_, CURLOPT_SHARE, share_);
             if (curl_multi_add_handle(multi_, transfer->easy_) != CURLM_OK) {
                 Release(transfer, false);
+            } else if (transfer->makesSession_) {
+                makers_.push_back(transfer);
             }
         }
         for (CurlResponse* transfer : Take(resuming_)) {
@@ -418,6 +491,7 @@ void CurlPool::Run() {
 
         int running = 0;
         curl_multi_perform(multi_, &running);
+        WatchHandshakes();
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
             if (message->msg == CURLMSG_DONE) {
@@ -430,12 +504,29 @@ void CurlPool::Run() {
     }
 }
 
+void CurlPool::WatchHandshakes() {
+    std::erase_if(makers_, [](CurlResponse* transfer) {
+        curl_off_t connected = 0;
+        curl_off_t secured = 0;
+        curl_easy_getinfo(transfer->easy_, CURLINFO_CONNECT_TIME_T, &connected);
+        curl_easy_getinfo(transfer->easy_, CURLINFO_APPCONNECT_TIME_T, &secured);
+        if (secured <= 0) {
+            return false;
+        }
+        ServerGate::Instance().HandshakeDone(
+            transfer->server_,
+            std::chrono::microseconds(std::max<curl_off_t>(secured - connected, 0)));
+        return true;
+    });
+}
+
 void CurlPool::Release(CurlResponse* transfer, bool succeeded) {
     // A finished transfer leaves its connection in the pool; one cut short closes it.
     curl_multi_remove_handle(multi_, transfer->easy_);
     curl_easy_cleanup(transfer->easy_);
     transfer->easy_ = nullptr;
-    ServerGate::Instance().Leave(transfer->server_);
+    std::erase(makers_, transfer);
+    ServerGate::Instance().Leave(transfer->server_, transfer->makesSession_);
     {
         std::lock_guard lock(mutex_);
         // Nothing may reach the transfer once it is told: it may be gone at once.

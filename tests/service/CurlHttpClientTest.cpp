@@ -666,6 +666,45 @@ TEST_F(CurlPoolTest, AServerClosingIdleConnectionsFailsNoRequest) {
     EXPECT_EQ(forgetful.Accepted(), 2);
 }
 
+// A burst to a server met for the first time waits for the first connection's TLS session and
+// resumes it, rather than making a full handshake on every connection.
+TEST_F(CurlPoolTest, ABurstToANewServerMakesOneFullHandshake) {
+    for (const bool upTo12 : {false, true}) {
+        SandboxOptions options = certificates_.Serving("server", upTo12);
+        options.roundTripMs = 30;
+        Sandbox sandbox(options);
+        ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
+        FetchInThreads(8, 1, sandbox.Root() + QStringLiteral("/notice"));
+        const SandboxHandshakes handshakes = sandbox.Handshakes();
+        EXPECT_EQ(handshakes.full, 1) << "up to TLS 1.2: " << upTo12;
+        EXPECT_EQ(handshakes.full + handshakes.resumed, sandbox.Connections());
+        EXPECT_GT(sandbox.Connections(), 1) << "the burst still runs side by side";
+    }
+}
+
+// A first connection that never gets a session lets the waiting ones go together, so a server
+// that takes connections and never answers costs the burst two connect times, not one each.
+TEST_F(CurlPoolTest, AFirstConnectionThatFailsHoldsTheOthersBackOnce) {
+    int port = 0;
+    const int listener = ListenOnLoopback(port);
+    const QString silent = QStringLiteral("https://127.0.0.1:%1/x").arg(port);
+    CurlHttpClient::Timeouts timeouts;
+    timeouts.connect = 1s;
+    EXPECT_TRUE(EndsWithin(4s, [&] {
+        std::vector<std::thread> running;
+        for (int i = 0; i < 6; ++i) {
+            running.emplace_back([&] {
+                CurlHttpClient client(timeouts);
+                EXPECT_EQ(client.Open(silent, nullptr), nullptr);
+            });
+        }
+        for (std::thread& thread : running) {
+            thread.join();
+        }
+    }));
+    close(listener);
+}
+
 TEST_F(CurlPoolTest, CancellingOneTransferLeavesTheOthersAlone) {
     Sandbox sandbox(certificates_.Serving("server"));
     ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
