@@ -671,7 +671,9 @@ TEST_F(CurlPoolTest, AServerClosingIdleConnectionsFailsNoRequest) {
 TEST_F(CurlPoolTest, ABurstToANewServerMakesOneFullHandshake) {
     for (const bool upTo12 : {false, true}) {
         SandboxOptions options = certificates_.Serving("server", upTo12);
-        options.roundTripMs = 30;
+        // OpenSSL spends a TLS 1.3 session once a connection has resumed it: a long round trip
+        // keeps a late thread of the burst from starting after that on a loaded machine.
+        options.roundTripMs = 100;
         Sandbox sandbox(options);
         ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
         FetchInThreads(8, 1, sandbox.Root() + QStringLiteral("/notice"));
