@@ -621,19 +621,42 @@ TEST_F(CurlPoolTest, ConnectionsAreReusedAcrossRequestsAndThreads) {
 }
 
 // Connections sitting idle in the pool count against the server's limit: a second burst
-// reuses them rather than opening more.
+// reuses them rather than opening more. The second burst's first requests are held until a
+// limit's worth has arrived, so the peak does not hang on how fast its threads start; a
+// request beyond the limit would arrive while they are held.
 TEST_F(CurlPoolTest, BurstsStayWithinTheConnectionsPerServer) {
+    constexpr int kLimit = CurlHttpClient::kConnectionsPerServer;
+    struct Gathering {
+        std::mutex mutex;
+        std::condition_variable full;
+        bool armed = false;
+        int arrived = 0;
+    };
+    auto gathering = std::make_shared<Gathering>();
     SandboxOptions options = certificates_.Serving("server");
     options.latencyMs = 200;
     options.idleCloseSeconds = 3;
+    options.onRequest = [gathering](const SandboxRequest&) {
+        std::unique_lock lock(gathering->mutex);
+        if (!gathering->armed || ++gathering->arrived > kLimit) {
+            return;
+        }
+        gathering->full.notify_all();
+        gathering->full.wait_for(lock, std::chrono::seconds(20),
+                                 [&] { return gathering->arrived >= kLimit; });
+    };
     Sandbox sandbox(options);
     ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
     const QString notice = sandbox.Root() + QStringLiteral("/notice");
-    FetchInThreads(CurlHttpClient::kConnectionsPerServer, 1, notice);
+    FetchInThreads(kLimit, 1, notice);
     sandbox.ResetMostAtOnce();
-    FetchInThreads(CurlHttpClient::kConnectionsPerServer + 10, 1, notice);
-    EXPECT_EQ(sandbox.MostAtOnce(), CurlHttpClient::kConnectionsPerServer);
-    EXPECT_LE(sandbox.Connections(), CurlHttpClient::kConnectionsPerServer);
+    {
+        const std::lock_guard lock(gathering->mutex);
+        gathering->armed = true;
+    }
+    FetchInThreads(kLimit + 10, 1, notice);
+    EXPECT_EQ(sandbox.MostAtOnce(), kLimit);
+    EXPECT_LE(sandbox.Connections(), kLimit);
 }
 
 // The next connection to a server resumes the TLS session of the last one.
