@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <future>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -577,12 +578,15 @@ bool Fetch(HttpClient& client, const QString& address) {
     return last == 0 && !body.empty();
 }
 
-// Each thread with a client of its own, all at once.
+// Each thread with a client of its own, all at once: the requests start together however
+// slowly the machine starts threads.
 void FetchInThreads(int threads, int requests, const QString& address) {
+    std::latch ready(threads);
     std::vector<std::thread> running;
     for (int i = 0; i < threads; ++i) {
-        running.emplace_back([&address, requests] {
+        running.emplace_back([&address, &ready, requests] {
             CurlHttpClient client;
+            ready.arrive_and_wait();
             for (int request = 0; request < requests; ++request) {
                 EXPECT_TRUE(Fetch(client, address));
             }
