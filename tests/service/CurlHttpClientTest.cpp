@@ -34,7 +34,10 @@ constexpr auto kHold = 10s;
 class LoopbackServer {
 public:
     LoopbackServer() {
-        server_.new_task_queue = [] { return new httplib::ThreadPool(48); };
+        // Started here rather than by the accept loop, which counts as running before its
+        // threads exist: under a sanitizer they take long enough to stall a first request.
+        auto* pool = new httplib::ThreadPool(48);
+        server_.new_task_queue = [pool] { return pool; };
         // The client's pool keeps connections open; the server's end waits for them that long.
         server_.set_keep_alive_timeout(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -414,9 +417,10 @@ TEST(CurlHttpClient, CancelEndsARequestWhereverItWaits) {
     EXPECT_EQ(inHeaders, nullptr);
     canceller.join();
 
-    cancelSoon();
+    cancel = 0;
     const std::unique_ptr<HttpResponse> inBody = client.Open(server.Address("/trickle"), &cancel);
     ASSERT_NE(inBody, nullptr);
+    cancelSoon();
     int64_t last = 0;
     EXPECT_TRUE(EndsWithin(5s, [&] { ReadAll(*inBody, 100, last); }));
     EXPECT_EQ(last, -1);
@@ -754,7 +758,9 @@ TEST_F(CurlPoolTest, CancellingOneTransferLeavesTheOthersAlone) {
     char piece[10];
     EXPECT_EQ(cancelled->Read(piece, sizeof piece), 10);
     cancel = 1;
-    EXPECT_EQ(cancelled->Read(piece, sizeof piece), -1);
+    // What arrived before the cancel was seen may still be read; then the answer fails.
+    ReadAll(*cancelled, sizeof piece, last);
+    EXPECT_EQ(last, -1);
     cancelled.reset();
     EXPECT_EQ(ReadAll(*first, 7, last), expected);
     EXPECT_EQ(last, 0);
