@@ -735,7 +735,8 @@ TEST_F(SandboxTest, LongFieldsRunOnWhileTheLevelStays) {
         SCOPED_TRACE(rule);
         sandbox_.ClearFaults();
         sandbox_.AddFault(*ParseFaultRule("name:" + name + "=" + rule));
-        const httplib::Result page = Get(path);
+        // Twelve megabytes take a while to build under a sanitizer on a busy machine.
+        const httplib::Result page = Client(60000).Get(path);
         ASSERT_TRUE(page);
         EXPECT_EQ(page->status, 200);
         EXPECT_THAT(page->body, HasSubstr("<span class=\"level\"><strong>110</strong>"));

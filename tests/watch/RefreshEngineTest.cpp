@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -66,13 +67,18 @@ class CountingHttpClient : public HttpClient {
 public:
     std::unique_ptr<HttpResponse> Open(const QString& address, const CancelFlag* cancel) override {
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             const QString key = CharacterOf(address);
             if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) {
                 asked_.push_back(key);
             }
             ++opened_;
             maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
+            if (opened_ <= gather_) {
+                gathered_.notify_all();
+                gathered_.wait_for(lock, std::chrono::seconds(20),
+                                   [this] { return opened_ >= gather_; });
+            }
         }
         std::unique_ptr<HttpResponse> response = inner_.Open(address, cancel);
         if (!response) {
@@ -93,6 +99,12 @@ public:
     int MaxInFlight() const {
         std::lock_guard lock(mutex_);
         return maxInFlight_;
+    }
+    // The first `count` requests wait for one another before they go out, so they are under
+    // way together however slowly a busy machine starts the workers.
+    void GatherFirst(int count) {
+        std::lock_guard lock(mutex_);
+        gather_ = count;
     }
 
 private:
@@ -130,6 +142,8 @@ private:
     CurlHttpClient inner_;
     mutable std::mutex mutex_;
     std::vector<QString> asked_;
+    std::condition_variable gathered_;
+    int gather_ = 0;
     int opened_ = 0;
     int inFlight_ = 0;
     int maxInFlight_ = 0;
@@ -323,6 +337,7 @@ TEST_F(RefreshEngineTest, RefreshesTwentyFiveRowsTenAtATimeInListOrder) {
     // Slow pages keep the first ten workers busy together.
     sandbox_.AddFault({SandboxFaultMatch::PathPart, "/site/", {SandboxFaultKind::Latency, 0, 600}});
     LoadMembers(0, 25);
+    http_.GatherFirst(RefreshEngine::kSlotCount);
     Refresh();
 
     EXPECT_EQ(http_.MaxInFlight(), RefreshEngine::kSlotCount);
@@ -378,9 +393,10 @@ TEST_F(RefreshEngineTest, ASecondClickLetsThePagesUnderWayEndAndSkipsTheRowsNotH
     LoadMembers(0, 25);
     const std::vector<CharacterRow> rows = list_.Rows();
     const LineTexts lines = Lines();
+    http_.GatherFirst(RefreshEngine::kSlotCount);
     Engine().ToggleRefresh();
     // Ten workers wait for their pages; none can end before the stop.
-    WaitForOpened(10);
+    WaitForOpened(RefreshEngine::kSlotCount);
 
     Engine().ToggleRefresh();
     EXPECT_EQ(work_.stop, 1);
