@@ -310,8 +310,10 @@ TEST_F(SearchEngineTest, TheLastSummaryShownIsTheLatestWhateverTheOrderOfPosts) 
 }
 
 TEST_F(SearchEngineTest, ARealmThatNeverAnswersTimesOutAndItsLateWorkerStaysOut) {
+    // The late answer comes well after the 10 s time-out, so a busy machine cannot blur them.
+    constexpr int kLateMs = 16000;
     sandbox_.AddFault(
-        {SandboxFaultMatch::PathPart, "/가로나/", {SandboxFaultKind::Latency, 0, 13000}});
+        {SandboxFaultMatch::PathPart, "/가로나/", {SandboxFaultKind::Latency, 0, kLateMs}});
     QElapsedTimer timer;
     timer.start();
     Engine().StartSearch(QStringLiteral("서리불꽃"));
@@ -324,7 +326,7 @@ TEST_F(SearchEngineTest, ARealmThatNeverAnswersTimesOutAndItsLateWorkerStaysOut)
     }
     const qint64 ended = timer.elapsed();
     EXPECT_GE(ended, 10000);
-    EXPECT_LT(ended, 13000) << "ended by the late answer, not by the timeout";
+    EXPECT_LT(ended, kLateMs) << "ended by the late answer, not by the timeout";
     EXPECT_THAT(view_.statuses, testing::Contains(QStringLiteral("검색 Timeout (10000ms)")));
     EXPECT_EQ(lines_.LineCount(), 2);
     EXPECT_EQ(work_.busy, 0);
@@ -333,7 +335,7 @@ TEST_F(SearchEngineTest, ARealmThatNeverAnswersTimesOutAndItsLateWorkerStaysOut)
     sandbox_.ClearFaults();
     ASSERT_GT(work_.liveWorkers, 0);
     Search("검은방패");
-    EXPECT_GE(timer.elapsed(), 13000) << "waited for the late worker too";
+    EXPECT_GE(timer.elapsed(), kLateMs) << "waited for the late worker too";
     EXPECT_EQ(view_.statuses.back(), Summary(18, 1, 1));
     EXPECT_THAT(Column(kCharacter), ElementsAre("검은방패"));
     EXPECT_EQ(list_.Count(), 1);
