@@ -192,7 +192,7 @@ private slots:
         StartDownload();
         WaitForDownload();
         QVERIFY(messages_.isEmpty());
-        QCOMPARE(Combo(1104)->count(), 18);
+        QTRY_COMPARE(Combo(1104)->count(), 18);
         QVERIFY(sandbox_.Requests().back().query.find("apikey=pasted-key") != std::string::npos);
         QVERIFY(settings_->Snapshot().apiKey.isEmpty());
         Click(2);
