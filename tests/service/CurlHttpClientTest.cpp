@@ -369,7 +369,7 @@ TEST(CurlHttpClient, StalledServerFailsAfterTheStallTime) {
                                  });
     });
     // Long enough for a server slowed down by a sanitizer to send its headers.
-    CurlHttpClient client({.stall = 1500ms});
+    CurlHttpClient client({.stall = 3000ms});
     EXPECT_EQ(client.Open(server.Address("/silent"), nullptr), nullptr);
 
     const std::unique_ptr<HttpResponse> response = client.Open(server.Address("/stalls"), nullptr);
