@@ -643,7 +643,8 @@ TEST_F(CurlPoolTest, BurstsStayWithinTheConnectionsPerServer) {
     auto gathering = std::make_shared<Gathering>();
     SandboxOptions options = certificates_.Serving("server");
     options.latencyMs = 200;
-    options.idleCloseSeconds = 3;
+    // The first burst's early connections must outlast its slowest handshake on a busy machine.
+    options.idleCloseSeconds = 8;
     options.onRequest = [gathering](const SandboxRequest&) {
         std::unique_lock lock(gathering->mutex);
         if (!gathering->armed || ++gathering->arrived > kLimit) {
