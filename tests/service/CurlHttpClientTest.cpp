@@ -3,6 +3,7 @@
 #include "Sandbox.h"
 #include "service/ServiceAddresses.h"
 #include "service/ServiceRequest.h"
+#include "support/Gathering.h"
 #include "support/TestCertificates.h"
 
 #include <QUrl>
@@ -634,35 +635,18 @@ TEST_F(CurlPoolTest, ConnectionsAreReusedAcrossRequestsAndThreads) {
 // request beyond the limit would arrive while they are held.
 TEST_F(CurlPoolTest, BurstsStayWithinTheConnectionsPerServer) {
     constexpr int kLimit = CurlHttpClient::kConnectionsPerServer;
-    struct Gathering {
-        std::mutex mutex;
-        std::condition_variable full;
-        bool armed = false;
-        int arrived = 0;
-    };
-    auto gathering = std::make_shared<Gathering>();
+    Gathering gathering;
     SandboxOptions options = certificates_.Serving("server");
     options.latencyMs = 200;
     // The first burst's early connections must outlast its slowest handshake on a busy machine.
     options.idleCloseSeconds = 8;
-    options.onRequest = [gathering](const SandboxRequest&) {
-        std::unique_lock lock(gathering->mutex);
-        if (!gathering->armed || ++gathering->arrived > kLimit) {
-            return;
-        }
-        gathering->full.notify_all();
-        gathering->full.wait_for(lock, std::chrono::seconds(20),
-                                 [&] { return gathering->arrived >= kLimit; });
-    };
+    options.onRequest = [&gathering](const SandboxRequest&) { gathering.Arrive(); };
     Sandbox sandbox(options);
     ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
     const QString notice = sandbox.Root() + QStringLiteral("/notice");
     FetchInThreads(kLimit, 1, notice);
     sandbox.ResetMostAtOnce();
-    {
-        const std::lock_guard lock(gathering->mutex);
-        gathering->armed = true;
-    }
+    gathering.Arm(kLimit);
     FetchInThreads(kLimit + 10, 1, notice);
     EXPECT_EQ(sandbox.MostAtOnce(), kLimit);
     EXPECT_LE(sandbox.Connections(), kLimit);

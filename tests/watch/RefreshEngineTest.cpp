@@ -8,6 +8,7 @@
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "settings/Settings.h"
+#include "support/Gathering.h"
 #include "support/ReversingEngine.h"
 #include "watch/RefreshView.h"
 
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -67,19 +67,15 @@ class CountingHttpClient : public HttpClient {
 public:
     std::unique_ptr<HttpResponse> Open(const QString& address, const CancelFlag* cancel) override {
         {
-            std::unique_lock lock(mutex_);
+            std::lock_guard lock(mutex_);
             const QString key = CharacterOf(address);
             if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) {
                 asked_.push_back(key);
             }
             ++opened_;
             maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
-            if (opened_ <= gather_) {
-                gathered_.notify_all();
-                gathered_.wait_for(lock, std::chrono::seconds(20),
-                                   [this] { return opened_ >= gather_; });
-            }
         }
+        gathering_.Arrive();
         std::unique_ptr<HttpResponse> response = inner_.Open(address, cancel);
         if (!response) {
             Ended();
@@ -100,12 +96,8 @@ public:
         std::lock_guard lock(mutex_);
         return maxInFlight_;
     }
-    // The first `count` requests wait for one another before they go out, so they are under
-    // way together however slowly a busy machine starts the workers.
-    void GatherFirst(int count) {
-        std::lock_guard lock(mutex_);
-        gather_ = count;
-    }
+    // The first `count` requests wait for one another before they go out.
+    void GatherFirst(int count) { gathering_.Arm(count); }
 
 private:
     class Counted : public HttpResponse {
@@ -142,8 +134,7 @@ private:
     CurlHttpClient inner_;
     mutable std::mutex mutex_;
     std::vector<QString> asked_;
-    std::condition_variable gathered_;
-    int gather_ = 0;
+    Gathering gathering_;
     int opened_ = 0;
     int inFlight_ = 0;
     int maxInFlight_ = 0;
