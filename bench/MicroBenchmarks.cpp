@@ -305,9 +305,10 @@ void ChartSvgOfFiveYears(benchmark::State& state) {
     const std::vector<ChartSeries> series = FiveYearSeries();
     for (auto _ : state) {
         const ChartLayout roster = ChartLayout::Roster(series, kFiveYears, {900, 360});
-        QString svg = ChartSvg::Svg(roster);
+        ChartSvg writer;
+        QString svg = writer.Write(roster);
         for (const ChartSeries& one : series) {
-            svg += ChartSvg::Svg(ChartLayout::Character(one, roster.axis, kFiveYears, {420, 160}));
+            svg += writer.Write(ChartLayout::Character(one, roster.axis, kFiveYears, {420, 160}));
         }
         benchmark::DoNotOptimize(svg);
     }

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int64_t kHour = 3600;
 constexpr int64_t kDay = 24 * kHour;
+// Periods end within some hundred thousand years of 1970, where dates and the sums of times
+// stay exact; a garbage period is cut there.
+constexpr int64_t kFarthestSeconds = 10'000'000'000'000;
 // Readings this close to the first of a group are one refresh run, which reads its characters
 // one after another; the average is taken once the run's last character is in.
 constexpr int64_t kSameRunSeconds = 10 * 60;
@@ -45,6 +48,8 @@ QDate LocalDate(int64_t utc, const QTimeZone& zone) {
 }
 
 ChartPeriod Drawn(ChartPeriod period, const QTimeZone& zone) {
+    period.fromUtc = std::clamp(period.fromUtc, -kFarthestSeconds, kFarthestSeconds);
+    period.toUtc = std::clamp(period.toUtc, -kFarthestSeconds, kFarthestSeconds);
     if (period.toUtc < period.fromUtc) {
         std::swap(period.fromUtc, period.toUtc);
     }
@@ -54,7 +59,7 @@ ChartPeriod Drawn(ChartPeriod period, const QTimeZone& zone) {
     const QDateTime from = LocalDate(period.fromUtc, zone).startOfDay(zone);
     const QDateTime to = LocalDate(period.toUtc, zone).addDays(1).startOfDay(zone);
     if (!from.isValid() || !to.isValid()) {
-        return {period.fromUtc - kDay / 2, period.toUtc + kDay / 2};
+        return {period.fromUtc, period.fromUtc + kDay};
     }
     return {from.toSecsSinceEpoch(), to.toSecsSinceEpoch()};
 }
@@ -145,8 +150,7 @@ QDate NextTick(DateStep step, QDate date) {
 
 // The zone's name at a moment: its abbreviation, or its offset where the abbreviation is only
 // a number ("+04").
-QString ZoneName(const QTimeZone& zone, int64_t utc) {
-    const QDateTime moment = QDateTime::fromSecsSinceEpoch(utc, zone);
+QString ZoneName(const QTimeZone& zone, const QDateTime& moment) {
     const QString abbreviation = zone.abbreviation(moment);
     if (std::any_of(abbreviation.begin(), abbreviation.end(),
                     [](QChar c) { return c.isLetter(); })) {
@@ -157,13 +161,13 @@ QString ZoneName(const QTimeZone& zone, int64_t utc) {
 
 // Named once per chart; a zone that changes its name within the period gets both names.
 QString ZoneCaption(const QTimeZone& zone, ChartPeriod period) {
-    const QString first = ZoneName(zone, period.fromUtc);
-    const QTimeZone::OffsetData change =
-        zone.nextTransition(QDateTime::fromSecsSinceEpoch(period.fromUtc, zone));
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(period.fromUtc, zone);
+    const QString first = ZoneName(zone, from);
+    const QTimeZone::OffsetData change = zone.nextTransition(from);
     if (!change.atUtc.isValid() || change.atUtc.toSecsSinceEpoch() > period.toUtc) {
         return first;
     }
-    const QString second = ZoneName(zone, change.atUtc.toSecsSinceEpoch());
+    const QString second = ZoneName(zone, change.atUtc.toTimeZone(zone));
     return second == first ? first : QString::fromLatin1(ChartTexts::kZoneNames).arg(first, second);
 }
 
@@ -411,11 +415,13 @@ std::optional<ChartHover> ChartLayout::HoverAt(double x, double y, double radius
 }
 
 QString ChartLayout::TimeText(int64_t utc) const {
-    return QDateTime::fromSecsSinceEpoch(utc, zone).toString(
-               QString::fromLatin1(ChartTexts::kTimeFormat)) +
-           u' ' + ZoneName(zone, utc);
+    const QDateTime moment = QDateTime::fromSecsSinceEpoch(utc, zone);
+    return moment.toString(QString::fromLatin1(ChartTexts::kTimeFormat)) + u' ' +
+           ZoneName(zone, moment);
 }
 
 QString ChartLayout::PointText(const QString& name, double value, const QString& when) {
-    return QString::fromUtf8(ChartTexts::kPoint).arg(name, QString::asprintf("%.2f", value), when);
+    // A report writes one for each of its thousands of points.
+    static const QString format = QString::fromUtf8(ChartTexts::kPoint);
+    return format.arg(name, QString::number(value, 'f', 2), when);
 }

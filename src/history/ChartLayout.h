@@ -38,8 +38,6 @@ struct ChartPoint {
     double y = 0;
     int64_t takenUtc = 0;
     double value = 0;
-
-    bool operator==(const ChartPoint&) const = default;
 };
 
 struct ChartLine {

@@ -5,8 +5,6 @@
 #include <charconv>
 #include <unordered_map>
 
-namespace ChartSvg {
-
 namespace {
 
 // Points are at least this large to the pointer, marked or not.
@@ -57,7 +55,8 @@ const char* Anchor(ChartLabel::Anchor anchor) {
 // its own title.
 class Writer {
 public:
-    explicit Writer(const ChartLayout& layout) : layout_(layout) {}
+    Writer(const ChartLayout& layout, std::unordered_map<int64_t, QString>& minutes)
+        : layout_(layout), minutes_(minutes) {}
 
     QString Write() {
         // Styles inline rather than as attributes, so that a page's own rules for text
@@ -205,8 +204,9 @@ private:
     }
 
     // A run reads its roster within a minute or two, and the moment is written to the
-    // minute, so each minute is written once however many points stand in it. Zones change
-    // their offsets on whole minutes, so a minute's points share their local text too.
+    // minute, so each minute is written once however many points and charts stand in it.
+    // Zones change their offsets on whole minutes, so a minute's points share their local
+    // text too.
     const QString& When(int64_t utc) {
         const int64_t minute = utc / 60 - (utc % 60 < 0);
         auto found = minutes_.find(minute);
@@ -217,14 +217,16 @@ private:
     }
 
     const ChartLayout& layout_;
+    std::unordered_map<int64_t, QString>& minutes_;
     QString svg_;
-    std::unordered_map<int64_t, QString> minutes_;
 };
 
 }  // namespace
 
-QString Svg(const ChartLayout& layout) {
-    return Writer(layout).Write();
+QString ChartSvg::Write(const ChartLayout& layout) {
+    if (layout.zone != zone_) {
+        zone_ = layout.zone;
+        minutes_.clear();
+    }
+    return Writer(layout, minutes_).Write();
 }
-
-}  // namespace ChartSvg

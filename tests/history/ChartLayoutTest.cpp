@@ -261,6 +261,14 @@ TEST(ChartLayoutTest, NoValueLeavesAnEmptyChartWithItsDates) {
     EXPECT_EQ(character.valueGrid.size(), 7U);
 }
 
+TEST(ChartLayoutTest, AGarbagePeriodStillGivesADrawableChart) {
+    const ChartLayout layout = ChartLayout::Roster(
+        kPair, {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()}, kSmall,
+        kSeoul);
+    EXPECT_EQ(layout.lines[0].points.size(), 2U);
+    ExpectDrawable(layout);
+}
+
 TEST(ChartLayoutTest, SamplesOutsideThePeriodOrNotNumbersAreLeftOut) {
     const std::vector<ChartSeries> series{
         {QStringLiteral("가람"),

@@ -63,17 +63,17 @@ Parsed Parse(const QString& svg) {
     return parsed;
 }
 
-ChartLayout Roster(const QString& name) {
+ChartLayout Roster(const QString& name, const QTimeZone& zone = kSeoul) {
     const int64_t day = Utc("2024-03-01T00:00:00+09:00");
     return ChartLayout::Roster(
         {{name, {163, 48, 201}, {{day + 86400, 850}, {day + 4 * 86400, 852.5}}},
          {QStringLiteral("나래"), {0, 112, 222}, {{day, 846}}}},
-        {day, day + 10 * 86400}, {400, 200, 10}, kSeoul);
+        {day, day + 10 * 86400}, {400, 200, 10}, zone);
 }
 
 TEST(ChartSvgTest, IsOneSvgElementThatScalesToItsBox) {
     const ChartLayout layout = Roster(QStringLiteral("가람"));
-    const QString svg = ChartSvg::Svg(layout);
+    const QString svg = ChartSvg().Write(layout);
     const Parsed parsed = Parse(svg);
 
     ASSERT_EQ(parsed.error, QString()) << svg.toStdString();
@@ -110,11 +110,22 @@ TEST(ChartSvgTest, IsOneSvgElementThatScalesToItsBox) {
     EXPECT_EQ(parsed.texts, labels);
 }
 
+TEST(ChartSvgTest, OneWriterKeepsEachChartsOwnZone) {
+    ChartSvg writer;
+    const Parsed seoul = Parse(writer.Write(Roster(QStringLiteral("가람"))));
+    const Parsed berlin =
+        Parse(writer.Write(Roster(QStringLiteral("가람"), QTimeZone("Europe/Berlin"))));
+    ASSERT_FALSE(seoul.titles.isEmpty());
+    ASSERT_FALSE(berlin.titles.isEmpty());
+    EXPECT_EQ(seoul.titles.front(), QStringLiteral("가람: 850.00 (2024-03-02 00:00 KST)"));
+    EXPECT_EQ(berlin.titles.front(), QStringLiteral("가람: 850.00 (2024-03-01 16:00 CET)"));
+}
+
 TEST(ChartSvgTest, NamesAreEscapedAndFreeOfWhatXmlForbids) {
     const QString hostile = QStringLiteral("<b>&\"가'") + QChar(0x01) + QChar(0xD800) +
                             QStringLiteral("]]>") + QChar(0xFFFF);
     const ChartLayout layout = Roster(hostile);
-    const Parsed parsed = Parse(ChartSvg::Svg(layout));
+    const Parsed parsed = Parse(ChartSvg().Write(layout));
     ASSERT_EQ(parsed.error, QString());
     ASSERT_FALSE(parsed.titles.isEmpty());
     EXPECT_EQ(parsed.titles.front(), QStringLiteral("<b>&\"가']]>: 850.00 (2024-03-02 00:00 KST)"));
