@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <system_error>
 #include <unordered_map>
 
 namespace {
@@ -92,10 +93,11 @@ private:
 
     void Number(double value) {
         std::array<char, 32> digits{};
-        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
-                                       std::chars_format::fixed, 1)
-                             .ptr;
-        svg_ += QLatin1StringView(digits.data(), end);
+        const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                                std::chars_format::fixed, 1);
+        // Only a chart laid out for an absurd size has a coordinate this long.
+        svg_ +=
+            error == std::errc() ? QLatin1StringView(digits.data(), end) : QLatin1StringView("0");
     }
 
     void Colour(ChartColour colour) {
