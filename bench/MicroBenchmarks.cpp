@@ -1,13 +1,15 @@
 // CPU cost of the readers of outside input, each against the least that its input asks for:
 // the profile page reading against a bare scan for the same markers, the profile fills against
 // JsonCpp's own parse of the same document. The deliberate 10 ms pauses are left out. Also the
-// roster history: a 400-row refresh recorded, and history and report over five years of
-// weekly snapshots of 40 characters.
+// roster history: a 400-row refresh recorded, history and report over five years of weekly
+// snapshots of 40 characters, and the charts of such a roster laid out and written as SVG.
 //
 //   build-bench/bench/lumenrook_micro
 
 #include "Sandbox.h"
 #include "detail/CharacterDetail.h"
+#include "history/ChartLayout.h"
+#include "history/ChartSvg.h"
 #include "history/HistoryStore.h"
 #include "history/RosterHistory.h"
 #include "history/RosterReport.h"
@@ -272,12 +274,54 @@ void ReportOfFiveYears(benchmark::State& state) {
     }
 }
 
+// The roster's chart series, five years of weekly values of 40 characters, as the window and
+// the report hand them to the chart layout.
+std::vector<ChartSeries> FiveYearSeries() {
+    std::vector<ChartSeries> series;
+    for (int member = 0; member < kRosterSize; ++member) {
+        ChartSeries one{QStringLiteral("캐릭터") + QString::number(member), {196, 30, 59}, {}};
+        for (int week = 0; week < kWeeks; ++week) {
+            one.samples.push_back({int64_t{week} * 7 * 86400, 848.0 + member + week * 0.25});
+        }
+        series.push_back(std::move(one));
+    }
+    return series;
+}
+
+constexpr ChartPeriod kFiveYears{0, int64_t{kWeeks - 1} * 7 * 86400};
+
+// What the window computes before painting: the roster chart and one character's.
+void RosterChartOfFiveYears(benchmark::State& state) {
+    const std::vector<ChartSeries> series = FiveYearSeries();
+    for (auto _ : state) {
+        const ChartLayout roster = ChartLayout::Roster(series, kFiveYears, {900, 360});
+        benchmark::DoNotOptimize(
+            ChartLayout::Character(series.front(), roster.axis, kFiveYears, {900, 200}));
+    }
+}
+
+// What the report draws: the roster chart and a small chart per character, all as SVG.
+void ChartSvgOfFiveYears(benchmark::State& state) {
+    const std::vector<ChartSeries> series = FiveYearSeries();
+    for (auto _ : state) {
+        const ChartLayout roster = ChartLayout::Roster(series, kFiveYears, {900, 360});
+        ChartSvg writer;
+        QString svg = writer.Write(roster);
+        for (const ChartSeries& one : series) {
+            svg += writer.Write(ChartLayout::Character(one, roster.axis, kFiveYears, {420, 160}));
+        }
+        benchmark::DoNotOptimize(svg);
+    }
+}
+
 BENCHMARK(ReadProfilePage);
 BENCHMARK(MarkerScan);
 BENCHMARK(LoadWatchList);
 BENCHMARK(RecordRoster)->Unit(benchmark::kMillisecond);
 BENCHMARK(HistoryOfFiveYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReportOfFiveYears)->Unit(benchmark::kMillisecond);
+BENCHMARK(RosterChartOfFiveYears)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChartSvgOfFiveYears)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
