@@ -5,6 +5,7 @@
 #include "app/CAboutDlg.h"
 #include "app/MainWindowTemplate.h"
 #include "lists/ListLines.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "raid/CRaidProgressDlg.h"
@@ -138,6 +139,10 @@ private slots:
     }
 
     void everyControlStandsWithItsIdTextAndPlace() {
+        // Where a control stands in the window, whichever pane holds it.
+        const auto place = [this](const QWidget* widget) {
+            return QRect(widget->mapTo(dialog_.get(), QPoint(0, 0)), widget->size());
+        };
         for (const Control& spec : kControls) {
             if (spec.id == 0) {
                 continue;
@@ -148,8 +153,9 @@ private slots:
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
                 QCOMPARE(button->text(), QString::fromUtf8(spec.text));
             }
+            QCOMPARE(place(widget), DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height));
         }
-        QCOMPARE(dialog_->Control(kFindButton)->geometry(), QRect(227, 8, 87, 22));
+        QCOMPARE(place(dialog_->Control(kFindButton)), QRect(227, 8, 87, 22));
         QVERIFY(dialog_->Control(kNameEdit)->hasFocus());
         // Tab order follows the template.
         QCOMPARE(dialog_->Control(kNameEdit)->nextInFocusChain(), dialog_->Control(kFindButton));
