@@ -13,6 +13,7 @@
 #include "detail/CLinkedListControl.h"
 #include "detail/PictureDownload.h"
 #include "history/HistoryStore.h"
+#include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
@@ -153,7 +154,10 @@ CLumenrookDlg::~CLumenrookDlg() {
     releaseNotice_.reset();
     refresh_.reset();
     search_.reset();
-    SettingsFile::SaveRecord(settings_);
+    // A window closed by its close protocol has saved them already, and said so if it failed.
+    if (!closed_) {
+        SettingsFile::SaveRecord(settings_);
+    }
     // Before the web client goes: its realm download uses it until joined.
     delete configDlg_;
     configDlg_ = nullptr;
@@ -356,6 +360,7 @@ void CLumenrookDlg::closeEvent(QCloseEvent* event) {
         return;
     }
     if (work_.closing.load() != 0) {
+        SaveSettingsAtClose();
         QDialog::closeEvent(event);
         closed_ = true;
         emit Closed();
@@ -379,6 +384,12 @@ void CLumenrookDlg::WaitForWorkToEnd() {
     work_.closing.store(1);
     QMetaObject::invokeMethod(
         this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void CLumenrookDlg::SaveSettingsAtClose() {
+    if (!SettingsFile::SaveRecord(settings_)) {
+        ShowMessageBox(this, QString::fromUtf8(DialogTexts::kSaveFailed), MessageIcon::Warning);
+    }
 }
 
 void CLumenrookDlg::resizeEvent(QResizeEvent* event) {

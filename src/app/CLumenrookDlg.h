@@ -96,6 +96,8 @@ private:
     void SortByHeader(bool watchList, int column);
     void LoadSettings();
     void WaitForWorkToEnd();
+    // Writes the settings as the window closes for good; a failure is told, never lost.
+    void SaveSettingsAtClose();
 
     WorkState work_;
     SettingsStore settings_;

@@ -1,6 +1,7 @@
 #include "app/WatchPane.h"
 
 #include "lists/ListLineModel.h"
+#include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
@@ -67,7 +68,7 @@ void WatchPane::SaveWatchList() {
     if (WatchListFile::SaveWatchList(rows_, QDateTime::currentDateTimeUtc())) {
         ShowMessageBox(window(), Text(WatchTexts::kSavedText));
     } else {
-        ShowMessageBox(window(), Text(WatchTexts::kSaveFailedText), MessageIcon::Warning);
+        ShowMessageBox(window(), Text(DialogTexts::kSaveFailed), MessageIcon::Warning);
     }
 }
 

@@ -16,6 +16,8 @@
 #include "support/WidgetTestMain.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -425,6 +427,21 @@ private slots:
         QVERIFY(!dialog_->isVisible());
         dialog_.reset();
         QVERIFY(QFile::exists(home_->FilePath(QStringLiteral("DATA/Lumenrook.ini"))));
+    }
+
+    // Settings that cannot be written (a file stands where the data folder belongs) are not
+    // lost in silence: the close says so, once.
+    void aSettingsSaveThatFailsAtCloseSaysSo() {
+        const QString data = home_->FilePath(QStringLiteral("DATA"));
+        QVERIFY(QDir(data).removeRecursively());
+        QFile file(data);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QTimer::singleShot(0, dialog_.get(), [this] { dialog_->close(); });
+        dialog_->RunModal();
+        QCOMPARE(messages_, QStringList({QStringLiteral("파일 저장 실패")}));
+        dialog_.reset();
+        QCOMPARE(messages_.size(), 1);
     }
 
     void closeDuringWorkHidesAndWaitsForTheBusyFlag() {
