@@ -75,6 +75,9 @@ public:
     void CheckReleaseAtStartup();
     bool ControlsEnabled() const { return controlsEnabled_; }
 
+    // User interface thread. Why the history's latest write failed; empty while none has.
+    const QString& HistoryFailure() const { return history_->Failure(); }
+
     void ShowAboutBox();
 
 signals:

@@ -14,7 +14,7 @@ class ChangeTips;
 class HistoryRecorder;
 
 // The roster history as the window uses it: every run's rows written off the user interface
-// thread, and the watch list's change tips.
+// thread, the watch list's change tips, and why the latest write failed.
 class SessionHistory : public QObject {
     Q_OBJECT
 
@@ -26,8 +26,14 @@ public:
     // Writes the rows of a run as read at this moment; returns at once.
     void Record(std::vector<CharacterRow> rows);
     QString TipFor(const CharacterRow& row, int column) const;
+    // This object's thread. Why the latest write failed; empty while none has.
+    const QString& Failure() const { return failure_; }
 
 private:
+    void NoteFailure(const QString& reason);
+
+    QString failure_;
+    bool failed_ = false;
     // Last: their threads are joined before anything they touch goes away.
     std::unique_ptr<HistoryRecorder> recorder_;
     std::unique_ptr<ChangeTips> tips_;
