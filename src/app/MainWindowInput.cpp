@@ -64,7 +64,8 @@ bool MainWindowInput::TakeWheel(QWidget* widget, QWheelEvent* wheel) {
     }
     // Posted, as the platform posts its scroll message: the panel moves after the event.
     QMetaObject::invokeMethod(
-        &scroller_, [this, request = WheelRequest(delta)] { scroller_.Scroll(request); },
+        &scroller_,
+        [scroller = &scroller_, request = WheelRequest(delta)] { scroller->Scroll(request); },
         Qt::QueuedConnection);
     return true;
 }
