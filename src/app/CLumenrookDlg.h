@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/PanelScroll.h"
-#include "app/ReleaseNotice.h"
+#include "app/ControlLayout.h"
+#include "app/SessionHistory.h"
 #include "detail/DetailDownload.h"
 #include "lists/CharacterList.h"
 #include "lists/ListLineModel.h"
@@ -12,28 +12,27 @@
 #include "watch/RefreshView.h"
 
 #include <QDialog>
-#include <QRect>
 
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 
 class CConfigDlg;
 class CLinkedListControl;
 class CRaidProgressDlg;
-class ChangeTips;
-class HistoryRecorder;
 class HttpClient;
-class QHelpEvent;
-class QScrollBar;
-class QTableView;
-class QWheelEvent;
+class MainWindowInput;
+class PanelScroller;
 class RefreshEngine;
 class SearchEngine;
+class SearchPane;
+class StartupNotice;
+class WatchPane;
 
-// The main window. Owns the settings, both lists with their lines, the raid panel, the search,
-// the watch list refresh and the flags through which the workers report.
+// The main window, assembled from the search pane, the watch-list pane and the raid panel
+// beside them. Owns the settings, both lists with their lines, the search, the watch list
+// refresh, the history and the flags through which the workers report, and runs the close
+// protocol that waits for them.
 class CLumenrookDlg : public QDialog, public SearchView, public RefreshView, public DetailHost {
     Q_OBJECT
 
@@ -65,17 +64,19 @@ public:
     ListLineModel& SearchLines() { return searchLines_; }
     ListLineModel& WatchLines() { return watchLines_; }
 
-    // Finds a control by its template id.
+    // Finds a control by its template id, in whichever pane it stands.
     QWidget* Control(int id) const;
     CRaidProgressDlg& RaidPanel() { return *raidPanel_; }
     CLinkedListControl& DetailWindows() { return *detailWindows_; }
     CConfigDlg& ConfigDialog() { return *configDlg_; }
 
-    // The release notice check of start-up, on a thread of its own: the window stays usable
-    // however long the notice server takes; what it finds is shown when it ends, or, when
-    // a search or a refresh runs then, once that work has ended.
+    // The release notice check of start-up, on a thread of its own; what it finds is shown
+    // when it ends, or, when a search or a refresh runs then, once that work has ended.
     void CheckReleaseAtStartup();
     bool ControlsEnabled() const { return controlsEnabled_; }
+
+    // User interface thread. Why the history's latest write failed; empty while none has.
+    const QString& HistoryFailure() const { return history_->Failure(); }
 
     void ShowAboutBox();
 
@@ -87,44 +88,19 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void CreateControls();
-    void ConnectButtons();
-    void ConnectList(int id, CharacterList& list);
-    void ShowInPanel(const CharacterList& list, int index);
-    void OpenLink(int listId, const QModelIndex& index);
-    void OpenDetailWindow(const CharacterList& list, int index);
-    // The list keys of the list view with the focus; true when the key was one of them.
-    bool HandleListKey(QTableView* view, QKeyEvent* key);
-    void SortByHeader(int listId, int column);
-    std::vector<int> SelectedLines(int listId) const;
+    void ConnectControls();
+    void StartHistory();
     void MoveSelectionToWatchList();
-    void SaveWatchList();
-    // Loads a watch list file (empty: the list file) and shows how it went; the buttons also
-    // say a failure in a message box.
-    void LoadWatchList(const QString& path, bool withMessageBox);
-    void LoadOtherWatchList();
+    void SortByHeader(bool watchList, int column);
     void LoadSettings();
-    void SetUpTooltip();
-    // Shows the release check's result unless work runs: its status text must not write over
-    // the work's, nor its box come up in the middle of it.
-    void ShowHeldNotice();
     void WaitForWorkToEnd();
-    QScrollBar* PanelScrollBar() const;
-    // Fits the scroll range to the panel and the frame as they stand now.
-    void SetUpPanelScroll();
-    void ScrollPanel(ScrollRequest request);
-    // A wheel anywhere in the window but over the lists scrolls the panel by a line, wherever
-    // it is first delivered; true when it was taken.
-    bool TakePanelWheel(QWidget* widget, QWheelEvent* wheel);
-    // Shows the change tip of the watch list cell under a tooltip request; true when taken.
-    bool ShowChangeTip(QObject* watched, QHelpEvent* help);
-    // Keeps the state, gives the bar all of it and puts the panel where the position says.
-    void ShowPanelScroll(const PanelScroll& state);
+    // Writes the settings as the window closes for good; a failure is told, never lost.
+    void SaveSettingsAtClose();
 
     WorkState work_;
     SettingsStore settings_;
@@ -135,23 +111,23 @@ private:
 
     std::unique_ptr<HttpClient> http_;
     std::unique_ptr<HttpClient> pictures_;
+    ControlLayout layout_;  // the panes and the controls beside them
+    SearchPane* searchPane_ = nullptr;
+    WatchPane* watchPane_ = nullptr;
     CRaidProgressDlg* raidPanel_ = nullptr;
+    PanelScroller* panelScroller_ = nullptr;
     CConfigDlg* configDlg_ = nullptr;
 
-    std::vector<std::pair<QWidget*, QRect>> createdGeometry_;
-    PanelScroll panelScroll_;
     QSize createdClientSize_;
     bool initialised_ = false;
     bool controlsEnabled_ = true;
     bool closed_ = false;
     ListActions::SortDirections sortDirections_;
     std::thread closeWaiter_;
-    CancelFlag releaseCancel_{0};
-    std::thread releaseCheck_;
-    std::optional<ReleaseNotice::CheckResult> heldNotice_;
+    std::unique_ptr<StartupNotice> releaseNotice_;
+    std::unique_ptr<MainWindowInput> input_;
     // Before the engines, which hand it the rows they read.
-    std::unique_ptr<HistoryRecorder> history_;
-    std::unique_ptr<ChangeTips> changeTips_;
+    std::unique_ptr<SessionHistory> history_;
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;

@@ -259,6 +259,10 @@ QWidget* CConfigDlg::Control(int id) const {
     return findChild<QWidget*>(ControlName(id), Qt::FindDirectChildrenOnly);
 }
 
+QString CConfigDlg::TypedKey() const {
+    return ApiKeyFromText(qobject_cast<QLineEdit*>(Control(kApiKeyEdit))->text());
+}
+
 QComboBox* CConfigDlg::Combo(int id) const {
     return qobject_cast<QComboBox*>(Control(id));
 }
@@ -323,7 +327,7 @@ void CConfigDlg::SingleRealmClicked() {
 
 void CConfigDlg::CopyControls() {
     ConfigControls controls;
-    controls.apiKey = qobject_cast<QLineEdit*>(Control(kApiKeyEdit))->text();
+    controls.apiKey = TypedKey();
     controls.onlyMaxLevel = Box(kOnlyMaxLevelBox)->isChecked();
     controls.checkKeystone = Box(kCheckKeystoneBox)->isChecked();
     controls.loadList2 = Box(kLoadList2Box)->isChecked();
@@ -346,7 +350,7 @@ void CConfigDlg::SearchRealm() {
     }
     downloadSettings_.Update([this](Settings& asked) {
         asked = settings_.Snapshot();
-        asked.apiKey = qobject_cast<QLineEdit*>(Control(kApiKeyEdit))->text();
+        asked.apiKey = TypedKey();
     });
     if (!download_->Start(Combo(kLocaleList)->currentText(),
                           RegionLocales(Combo(kRegionList)->currentIndex()))) {

@@ -61,6 +61,7 @@ private:
     void CopyControls();
     void SearchRealm();
 
+    QString TypedKey() const;
     QComboBox* Combo(int id) const;
     QCheckBox* Box(int id) const;
 

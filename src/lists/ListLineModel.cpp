@@ -123,6 +123,11 @@ QVariant ListLineModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 ListColumns::kColumns[static_cast<size_t>(index.column())].alignment);
+        case Qt::ToolTipRole:
+            if (tipFor_ && HasLine(index.row())) {
+                return tipFor_(index.row(), index.column());
+            }
+            return {};
         default:
             return {};
     }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using LineCells = std::array<QString, ListColumns::kCount>;
@@ -45,6 +46,11 @@ public:
     // Asks the views to bring the line into sight.
     void RevealLine(int line);
 
+    // The tooltip of a cell, empty for none; asked on the user interface thread when a view
+    // wants it, so the tip is always that of the line as it stands.
+    using TipProvider = std::function<QString(int line, int column)>;
+    void SetTipProvider(TipProvider provider) { tipFor_ = std::move(provider); }
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -56,4 +62,5 @@ signals:
 private:
     std::vector<LineCells> lines_;
     std::atomic<uint64_t> epoch_{0};
+    TipProvider tipFor_;
 };

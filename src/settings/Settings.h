@@ -22,6 +22,12 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// An API key never holds white space at its ends: a pasted key often brings a line end with
+// it, which the key field hides and the settings file cannot hold.
+inline QString ApiKeyFromText(const QString& text) {
+    return text.trimmed();
+}
+
 // The one settings record of the program. Workers read it while the user interface may
 // change it, so it is only ever handed out and taken in whole, under a lock.
 class SettingsStore {

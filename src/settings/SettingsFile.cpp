@@ -50,7 +50,8 @@ void DecodeLine(QStringView line, Settings& settings) {
                     break;
                 }
             }
-            settings.*key.text = value.toString();
+            const QString text = value.toString();
+            settings.*key.text = key.text == &Settings::apiKey ? ApiKeyFromText(text) : text;
         } else {
             settings.*key.flag = LeadingInt32(value);
         }

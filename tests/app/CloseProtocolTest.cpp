@@ -3,6 +3,7 @@
 #include "Sandbox.h"
 #include "app/MainWindowTemplate.h"
 #include "lists/ListLines.h"
+#include "platform/WorkerThreads.h"
 #include "service/ServiceAddresses.h"
 #include "support/TempHome.h"
 #include "support/TestCertificates.h"
@@ -15,7 +16,38 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Calls a function whenever the object is about to take an event of the type.
+class BeforeEvent : public QObject {
+public:
+    BeforeEvent(QObject* watched, QEvent::Type type, std::function<void()> call)
+        : watched_(watched), type_(type), call_(std::move(call)) {
+        watched_->installEventFilter(this);
+    }
+    ~BeforeEvent() override { watched_->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == type_) {
+            call_();
+        }
+        return false;
+    }
+
+private:
+    QObject* watched_;
+    QEvent::Type type_;
+    std::function<void()> call_;
+};
+
+}  // namespace
 
 // Closing the window while the search's workers wait on servers that never finish.
 class CloseProtocolTest : public QObject {
@@ -70,6 +102,57 @@ private slots:
 
         CloseAtOnce(std::move(dialog), sandbox);
         ServiceAddresses::Configure({});
+    }
+
+    // The work's end hands its rows to the history on the window's thread, in a call posted
+    // just before the busy flag drops; the close the waiter posts on seeing the work end can
+    // come right behind it. The window closes only once that write has ended too.
+    void closeWaitsForAHistoryWriteTheWorksEndBeganJustBefore() {
+        TempHome home;
+        auto dialog = std::make_unique<CLumenrookDlg>();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        WorkState& work = dialog->Work();
+        work.busy = 1;
+        // A write as the history makes it, on a thread of the window's live count; held until
+        // the window has handled that close.
+        std::promise<void> release;
+        const std::shared_future<void> held = release.get_future().share();
+        WorkerThreads write(work.liveWorkers);
+        bool released = false;
+        bool closedWhileHeld = false;
+        connect(dialog.get(), &CLumenrookDlg::Closed, this, [&] { closedWhileHeld = !released; });
+        // Released right after the window has handled the close the waiter posted.
+        BeforeEvent releaseAfterClose(dialog.get(), QEvent::Close, [&] {
+            if (work.closing.load() == 0 || released) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                dialog.get(),
+                [&] {
+                    released = true;
+                    release.set_value();
+                },
+                Qt::QueuedConnection);
+        });
+        QTimer::singleShot(0, dialog.get(), [&] {
+            dialog->close();
+            QMetaObject::invokeMethod(
+                dialog.get(), [&] { write.Start([held] { held.wait(); }); }, Qt::QueuedConnection);
+            work.busy = 0;
+            // This thread takes nothing from its queue until the waiter has seen the work end
+            // and posted its close, so the write begins between the two.
+            while (work.closing.load() == 0) {
+                std::this_thread::yield();
+            }
+        });
+        dialog->RunModal();
+        if (!released) {
+            release.set_value();
+        }
+        write.JoinAll();
+        QVERIFY(!closedWhileHeld);
+        QCOMPARE(work.liveWorkers.load(), 0);
     }
 
 private:

@@ -148,7 +148,7 @@ private:
     }
 
     QWidget* Label(const char* text) const {
-        for (auto* label : dialog_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        for (auto* label : dialog_->findChildren<QLabel*>()) {
             if (label->text() == QString::fromUtf8(text)) {
                 return label;
             }
@@ -396,7 +396,7 @@ private slots:
         QCOMPARE(window.pixel(BackgroundPoint()), white);
         for (QWidget* label :
              {Label("캐릭명 :"), Label("우클릭시 캐릭터 세부정보 팝업 (API KEY 필수)")}) {
-            const QRect area = label->geometry();
+            const QRect area(label->mapTo(dialog_.get(), QPoint(0, 0)), label->size());
             QCOMPARE(window.pixel(area.topLeft()), white);
             QCOMPARE(InkOf(window, area, white), qRgb(0, 0, 0));
         }

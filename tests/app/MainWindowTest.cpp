@@ -5,6 +5,7 @@
 #include "app/CAboutDlg.h"
 #include "app/MainWindowTemplate.h"
 #include "lists/ListLines.h"
+#include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
 #include "raid/CRaidProgressDlg.h"
@@ -15,6 +16,8 @@
 #include "support/WidgetTestMain.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -138,6 +141,10 @@ private slots:
     }
 
     void everyControlStandsWithItsIdTextAndPlace() {
+        // Where a control stands in the window, whichever pane holds it.
+        const auto place = [this](const QWidget* widget) {
+            return QRect(widget->mapTo(dialog_.get(), QPoint(0, 0)), widget->size());
+        };
         for (const Control& spec : kControls) {
             if (spec.id == 0) {
                 continue;
@@ -148,8 +155,9 @@ private slots:
             if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
                 QCOMPARE(button->text(), QString::fromUtf8(spec.text));
             }
+            QCOMPARE(place(widget), DialogUnitsToPixels(spec.x, spec.y, spec.width, spec.height));
         }
-        QCOMPARE(dialog_->Control(kFindButton)->geometry(), QRect(227, 8, 87, 22));
+        QCOMPARE(place(dialog_->Control(kFindButton)), QRect(227, 8, 87, 22));
         QVERIFY(dialog_->Control(kNameEdit)->hasFocus());
         // Tab order follows the template.
         QCOMPARE(dialog_->Control(kNameEdit)->nextInFocusChain(), dialog_->Control(kFindButton));
@@ -419,6 +427,21 @@ private slots:
         QVERIFY(!dialog_->isVisible());
         dialog_.reset();
         QVERIFY(QFile::exists(home_->FilePath(QStringLiteral("DATA/Lumenrook.ini"))));
+    }
+
+    // Settings that cannot be written (a file stands where the data folder belongs) are not
+    // lost in silence: the close says so, once.
+    void aSettingsSaveThatFailsAtCloseSaysSo() {
+        const QString data = home_->FilePath(QStringLiteral("DATA"));
+        QVERIFY(QDir(data).removeRecursively());
+        QFile file(data);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QTimer::singleShot(0, dialog_.get(), [this] { dialog_->close(); });
+        dialog_->RunModal();
+        QCOMPARE(messages_, QStringList({QStringLiteral("파일 저장 실패")}));
+        dialog_.reset();
+        QCOMPARE(messages_.size(), 1);
     }
 
     void closeDuringWorkHidesAndWaitsForTheBusyFlag() {

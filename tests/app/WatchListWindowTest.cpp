@@ -25,10 +25,14 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QToolTip>
 
+#include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace MainWindowTemplate;
 
@@ -56,6 +60,35 @@ CharacterRow Row(const Character& c) {
     row.artifactLevel = QStringLiteral("54");
     return row;
 }
+
+// Holds what the program writes to standard error for as long as it lives.
+class StandardError {
+public:
+    StandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        if (file_.open()) {
+            dup2(file_.handle(), STDERR_FILENO);
+        }
+    }
+    ~StandardError() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    StandardError(const StandardError&) = delete;
+    StandardError& operator=(const StandardError&) = delete;
+
+    QString Text() {
+        std::fflush(stderr);
+        QFile written(file_.fileName());
+        return written.open(QIODevice::ReadOnly) ? QString::fromUtf8(written.readAll()) : QString();
+    }
+
+private:
+    QTemporaryFile file_;
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -485,6 +518,29 @@ private slots:
             QTRY_COMPARE(store.Snapshots(KeyOf(row)).value_or(std::vector<Snapshot>{}).size(),
                          size_t{1});
         }
+    }
+
+    // A store that cannot be written (here a folder in its place) loses the runs, but never
+    // in silence: the window keeps the reason, and the first failure of a session goes to
+    // standard error.
+    void aHistoryThatCannotBeWrittenKeepsItsReason() {
+        QVERIFY(QDir().mkpath(HistoryStore::DefaultPath()));
+        NewWindow();
+        dialog_->SettingsRecord().Update([](Settings& s) { s.apiKey = QStringLiteral("key"); });
+        FillWatchList({{"아즈샤라", "검은방패", "", ""}, {"가로나", "서리불꽃", "", ""}});
+        StandardError error;
+        for (int run = 0; run < 2; ++run) {
+            Button(kRefreshButton)->click();
+            QTRY_VERIFY_WITH_TIMEOUT(dialog_->Work().busy.load() == 0 &&
+                                         dialog_->Work().liveWorkers.load() == 0 &&
+                                         Button(kFindButton)->isEnabled(),
+                                     15000);
+            // The failure is told to the window before the write's thread ends.
+            QCoreApplication::processEvents();
+            QVERIFY2(!dialog_->HistoryFailure().isEmpty(), qPrintable(QString::number(run)));
+        }
+        QCOMPARE(error.Text().count(QStringLiteral("history not saved: ")), 1);
+        QVERIFY(error.Text().contains(dialog_->HistoryFailure()));
     }
 
     void theLevelCellsTellTheChangeSinceAWeekAgo() {

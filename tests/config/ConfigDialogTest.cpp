@@ -10,8 +10,10 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -197,6 +199,21 @@ private slots:
         QVERIFY(settings_->Snapshot().apiKey.isEmpty());
         Click(2);
         QVERIFY(settings_->Snapshot().apiKey.isEmpty());
+    }
+
+    // A key pasted with the line end a web page's copy brings along: the field hides it, and
+    // the settings file could not hold it, so neither the record nor the realm list takes it.
+    void aPastedKeyLosesTheWhiteSpaceAroundIt() {
+        ShowWith([](Settings& s) { s.only1Realm = 1; });
+        QGuiApplication::clipboard()->setText(QStringLiteral(" newkey789\r\n"));
+        KeyEdit()->setFocus();
+        QTest::keyClick(KeyEdit(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(KeyEdit()->text().contains(u'\n'));
+        StartDownload();
+        WaitForDownload();
+        QVERIFY(sandbox_.Requests().back().query.ends_with("&apikey=newkey789"));
+        Click(1);
+        QCOMPARE(settings_->Snapshot().apiKey, QStringLiteral("newkey789"));
     }
 
     void aDownloadedRealmGivesItsSlugAndTheStoredOneKeepsIt() {

@@ -71,7 +71,7 @@ TEST(SettingsFile, OnlyOneIsWrittenAsOn) {
 TEST(SettingsFile, KoreanTextBeyondEucKrSurvivesARoundTrip) {
     TempHome home;
     Settings saved;
-    saved.apiKey = QStringLiteral("abc123 ");
+    saved.apiKey = QStringLiteral("abc123");
     saved.onlyMaxLevel = 0;
     saved.loadList2 = 1;
     saved.only1Realm = 1;
@@ -113,6 +113,19 @@ TEST(SettingsFile, FirstMatchingKeyDecidesALine) {
     EXPECT_TRUE(s.realm.isEmpty());
     EXPECT_EQ(s.apiKey, QStringLiteral("y"));
     EXPECT_EQ(s.slug, QStringLiteral("last"));
+}
+
+// A key pasted with a line end or a space, saved by an older version or edited by hand, comes
+// back without them: it would never be written again otherwise.
+TEST(SettingsFile, AKeyIsReadWithoutTheWhiteSpaceAroundIt) {
+    for (const char* line : {"APIKEY= newkey789\r\n", "APIKEY=newkey789 \t\r\n",
+                             "APIKEY=\tnewkey789\x0B\n", "  APIKEY=newkey789\r\r\n"}) {
+        const Settings s = Loaded(line);
+        EXPECT_EQ(s.apiKey, QStringLiteral("newkey789")) << line;
+        EXPECT_TRUE(SettingsFile::Encode(s)) << line;
+    }
+    // Other texts stay as they are.
+    EXPECT_EQ(Loaded("REALM= Azshara \r\n").realm, QStringLiteral(" Azshara "));
 }
 
 TEST(SettingsFile, IntegersReadLikeTheCRuntime) {
