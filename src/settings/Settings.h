@@ -22,10 +22,12 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
-// An API key never holds white space at its ends: a pasted key often brings a line end with
-// it, which the key field hides and the settings file cannot hold.
+// An API key never holds white space: a pasted key often brings a line end with it, which the
+// key field hides and the settings file cannot hold.
 inline QString ApiKeyFromText(const QString& text) {
-    return text.trimmed();
+    QString key = text;
+    key.removeIf([](QChar c) { return c.isSpace(); });
+    return key;
 }
 
 // The one settings record of the program. Workers read it while the user interface may

@@ -320,14 +320,14 @@ private slots:
 
     void applyCopiesAndStaysOpen() {
         ShowWith([](Settings&) {});
-        KeyEdit()->setText(QStringLiteral("new key"));
+        KeyEdit()->setText(QStringLiteral("new\nkey"));
         Box(1016)->setChecked(false);
         Choose(1102, 1);
         Choose(1103, 2);
         Click(3);
         QVERIFY(dialog_->isVisible());
         const Settings record = settings_->Snapshot();
-        QCOMPARE(record.apiKey, QStringLiteral("new key"));
+        QCOMPARE(record.apiKey, QStringLiteral("newkey"));
         QCOMPARE(record.checkKeystone, 0);
         QCOMPARE(record.region, QStringLiteral("Europe"));
         QCOMPARE(record.locale, QStringLiteral("fr_FR"));

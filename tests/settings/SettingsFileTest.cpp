@@ -117,9 +117,10 @@ TEST(SettingsFile, FirstMatchingKeyDecidesALine) {
 
 // A key pasted with a line end or a space, saved by an older version or edited by hand, comes
 // back without them: it would never be written again otherwise.
-TEST(SettingsFile, AKeyIsReadWithoutTheWhiteSpaceAroundIt) {
-    for (const char* line : {"APIKEY= newkey789\r\n", "APIKEY=newkey789 \t\r\n",
-                             "APIKEY=\tnewkey789\x0B\n", "  APIKEY=newkey789\r\r\n"}) {
+TEST(SettingsFile, AKeyIsReadWithoutWhiteSpace) {
+    for (const char* line :
+         {"APIKEY= newkey789\r\n", "APIKEY=newkey789 \t\r\n", "APIKEY=\tnewkey789\x0B\n",
+          "  APIKEY=newkey789\r\r\n", "APIKEY=new key\t789\r\n"}) {
         const Settings s = Loaded(line);
         EXPECT_EQ(s.apiKey, QStringLiteral("newkey789")) << line;
         EXPECT_TRUE(SettingsFile::Encode(s)) << line;
