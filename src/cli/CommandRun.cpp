@@ -147,9 +147,7 @@ int RunCommand(const CommandLine& line) {
         return Fail(ExitStatus::kUnreachable, UnreachableError());
     }
     if (line.json) {
-        const QByteArray text = JsonOutput(RunDocument(line, list));
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        return ExitStatus::kDone;
+        return WriteOutput(JsonOutput(RunDocument(line, list)));
     }
     const ListText::Links links = line.command == CommandLine::Command::Search
                                       ? ListText::Links::Search
