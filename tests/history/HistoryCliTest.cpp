@@ -186,6 +186,30 @@ TEST_F(HistoryCliTest, ARefreshRecordsWhatItReadAndHistoryShowsTheChange) {
     ExpectTimeWithOffset(newest["last_updated"]);
 }
 
+// A request's error mark is no number: the row carries it in a field of its own.
+TEST_F(HistoryCliTest, AnErrorMarkIsAFieldOfItsOwn) {
+    sandbox_.AddFault({SandboxFaultMatch::CharacterName, "Brightblade",
+                       SandboxFault{SandboxFaultKind::Nok, 0, 0}});
+    const Finished refresh = Cli({QStringLiteral("refresh"), QStringLiteral("--format=json")});
+    ASSERT_EQ(refresh.status, 0) << refresh.err.toStdString();
+    const Json::Value characters = ParseJson(refresh.out)["characters"];
+    ASSERT_EQ(characters.size(), 3u);
+    EXPECT_TRUE(characters[0]["artifact_level"].isIntegral());
+    EXPECT_TRUE(characters[0]["mark"].isNull());
+    EXPECT_TRUE(characters[1]["artifact_level"].isNull());
+    EXPECT_EQ(characters[1]["mark"], Json::Value("! NOK"));
+
+    Settings keyless;
+    ASSERT_TRUE(SettingsFile::Save(DataPath("Lumenrook.ini"), keyless));
+    const Finished search = Cli(
+        {QStringLiteral("--format=json"), QStringLiteral("search"), QStringLiteral("서리불꽃")});
+    ASSERT_EQ(search.status, 0) << search.err.toStdString();
+    for (const Json::Value& character : ParseJson(search.out)["characters"]) {
+        EXPECT_TRUE(character["artifact_level"].isNull());
+        EXPECT_EQ(character["mark"], Json::Value("! KEY"));
+    }
+}
+
 // With the keystone check off, a refresh reads no clears: none are stored, and none changed.
 TEST_F(HistoryCliTest, ValuesARunDidNotReadAreNoneAndChangeNothing) {
     ASSERT_EQ(Cli({QStringLiteral("refresh")}, QStringLiteral("2026-12-01T12:00:00Z")).status, 0);

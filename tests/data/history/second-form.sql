@@ -1,7 +1,7 @@
 -- A roster history in its second form, exactly as Lumenrook's store of that form wrote it
 -- (sqlite3 .dump, with its user_version): 서리불꽃 refreshed on 12-01 and twice on 12-08 (only
 -- the later run kept), without Trial of Valor kills; Brightblade once, with a best item level
--- of NaN, an error mark as its artifact level and no keystone clears read.
+-- of NaN, an error mark as its artifact level and keystone clears of 0.
 PRAGMA foreign_keys=OFF;
 BEGIN TRANSACTION;
 CREATE TABLE characters(
