@@ -203,7 +203,7 @@ QString Chart(const RosterHistory::Line& line, int index) {
     return svg + QStringLiteral("</svg></figure>\n");
 }
 
-QString Defeated(const CharacterRow& row, int raid, int difficulty) {
+QString DefeatedCell(const CharacterRow& row, int raid, int difficulty) {
     const auto defeated =
         RosterChanges::ValueOf(row, {Measure::Kind::BossesDefeated, raid, difficulty});
     if (!defeated) {
@@ -228,10 +228,11 @@ QString KillMatrix(const std::vector<RosterHistory::Line>& lines) {
         html += QStringLiteral("<tr><td>%1</td>").arg(Escaped(line.listed.characterName));
         for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
             for (int difficulty = 0; difficulty < BossTable::kDifficultyCount; ++difficulty) {
-                html += QStringLiteral("<td>%1</td>")
-                            .arg(line.change.newest ? Defeated(line.change.newest->row,
+                html +=
+                    QStringLiteral("<td>%1</td>")
+                        .arg(line.change.newest ? DefeatedCell(line.change.newest->row,
                                                                static_cast<int>(raid), difficulty)
-                                                    : QString());
+                                                : QString());
             }
         }
         html += QStringLiteral("</tr>\n");
