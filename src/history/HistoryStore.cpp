@@ -10,7 +10,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
 #include <limits>
 #include <thread>
 #include <utility>

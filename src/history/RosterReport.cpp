@@ -15,7 +15,6 @@ namespace RosterReport {
 namespace {
 
 using RosterChanges::Measure;
-using RosterChanges::Measures;
 
 // The plot area inside each chart, in SVG units.
 constexpr double kChartWidth = 420;
@@ -209,8 +208,9 @@ QString DefeatedCell(const CharacterRow& row, int raid, int difficulty) {
     if (!defeated) {
         return {};
     }
-    return QStringLiteral("%1/%2").arg(*defeated).arg(
-        BossTable::kRaids[static_cast<size_t>(raid)].bossCount);
+    return QStringLiteral("%1/%2")
+        .arg(static_cast<int>(*defeated))
+        .arg(BossTable::kRaids[static_cast<size_t>(raid)].bossCount);
 }
 
 QString KillMatrix(const std::vector<RosterHistory::Line>& lines) {
