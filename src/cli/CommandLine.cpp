@@ -20,9 +20,11 @@ Commands:
   refresh [LISTFILE]  Load a watch list file (default: DATA/Lumenrook.txt in the data
                       folder) and fetch every character on it again, ten at a time.
   history [LISTFILE]  One line per character of the watch list file: the newest values
-                      stored, the change since the newest snapshot at least N days older
-                      (--days, default 7; 0: the snapshot just before) and the times of
-                      both. A character without history gets empty cells.
+                      stored, the change since the newest snapshot taken on a local
+                      calendar day at least N days before the newest one's (--days,
+                      default 7, so that last week's run counts whatever its hour; 0: the
+                      run just before) and the times of both. A character without history
+                      gets empty cells.
   report [LISTFILE]   Write the roster report of the watch list file to FILE.html: one
                       self-contained XHTML page (no script, no outside resource,
                       printable) with the roster in class colours and its changes, a chart
@@ -37,8 +39,9 @@ Options:
   --format tsv|csv|json
                       Output format (default: tsv; detail prints its texts, one a line,
                       unless json).
-  --days N            history, report: compare with a snapshot at least N days older.
-  --output FILE       report: the page to write (replaced whole).
+  --days N            history, report: compare with a snapshot N calendar days older.
+  --output FILE       report: the page to write, new or a regular file replaced whole;
+                      never the history store, the settings file or the watch list file.
   --locale LOCALE     detail: the character's locale (default: ko_KR).
   -h, --help          Print this text and exit.
 
@@ -56,20 +59,34 @@ Output:
        older_utc (ISO 8601 UTC), then for each of best_item_level, equipped_item_level,
        artifact_level, the bosses defeated on heroic and mythic of emerald_nightmare,
        trial_of_valor and nighthold, and keystone_plus2/5/10/15: the newest value and
-       its _change ("+3.50", "-1").
-  json: one JSON document in UTF-8. search and refresh: {"command", "characters": [...]}
-       with each character's texts as strings and, as numbers, what the program reads as
-       numbers (level, item levels, artifact level, kill counts, keystone clears); a number
-       cell holding an error mark keeps its text, an empty one and a missing kill count are
-       null. history: {"days", "characters": [{"newest", "older", "changes"}]}, a missing
-       snapshot or change null. detail: {"locale", "realm", "name", "lines": [...]}.
+       its _change ("+3.50", "-1"); empty where a run did not read the value.
+  json: one JSON document in UTF-8. A number is a JSON number, or null where there is
+       none (an empty cell, a value that is not a finite number, a value the run did not
+       read); times are ISO 8601 with their offset from UTC.
+       search and refresh: {"command", "characters": [row, ...]}, a row holding locale,
+       realm_slug, realm, name, level, race, class, spec, best_item_level,
+       equipped_item_level, artifact_level, mark (the error mark the artifact level cell
+       shows, such as "! NOK", else null), last_updated, keystone_plus2/5/10/15 and raids:
+       [{"raid", "name", "bosses": [{"name", "lfr", "normal", "heroic", "mythic"}]}].
+       history: {"days", "characters": [{"locale", "realm_slug", "realm", "name", "newest",
+       "older", "changes"}]}: newest and older are rows with "taken" and the bosses
+       defeated (emerald_nightmare_heroic, ...), null when missing; changes holds newest
+       minus older under the same names, null where either has no value.
+       detail: locale, realm, name, level, race, class, spec, the item levels,
+       artifact_level, achievement_points, honorable_kills, battlegroup, last_updated,
+       attributes and enhancements (the report's two stat columns, by the web API's stat
+       names in lower case with underscores), talents [{"spec", "role", "selected",
+       "talent_calculator"}], keystone_plus2/5/10/15 and raids as above, without "raid".
 
 History:
   After a search or a refresh, every character whose profile document was read is stored
   in DATA/history.sqlite (SQLite) in the data folder, written after the lines are
-  printed. One snapshot per character and UTC day is kept (the day's last run), at most
-  2000 per character. A character renamed or moved to another realm starts a new
-  history. A store that cannot be written changes nothing of the run: its lines and
+  printed; a value the run did not read (keystone clears with the check off, kills a
+  page or a document did not give) is stored as none. Every run is kept; older ones
+  thin out as runs go by: every run of the last 60 days stays, then the last run of
+  each day, and past a year the last of each week, at most 2000 per character (the
+  day's runs always). Days are calendar days of the local time zone. A character
+  renamed or moved to another realm starts a new history. A store that cannot be written changes nothing of the run: its lines and
   status stay, and one line "history not saved: ..." goes to standard error.
   Progress and status texts go to standard error, only when it is a terminal.
 
@@ -85,11 +102,13 @@ Exit status:
   4  The service is unreachable: requests were sent and not one got an answer (an
      answer with any HTTP status, an error status too, counts as reached).
   5  Standard output could not be written in full (a full disk, say).
-  6  history, report: the history store cannot be read.
+  6  history, report: the history store cannot be read (not a regular file, not a
+     store, or written by a newer Lumenrook).
   7  detail: the request failed; standard error gets the request's own text, as the
      detail window's status line shows it (no key, the HTTP status, a NOT OK answer, an
      inactive account, an answer that is not JSON).
-  8  report: the output file cannot be written.
+  8  report: the output file cannot be written, is not a regular file, or is the
+     history store, the settings file or the watch list file being reported.
   Each failure prints one line on standard error.
 
 Environment:
@@ -101,7 +120,8 @@ Environment:
                           every outside service (lumenrook-sandbox).
   LUMENROOK_NOW           An ISO 8601 time such as 2026-12-08T12:00:00Z that the history
                           takes as now (the time of the snapshots written, the report's
-                          date), to show a week of refreshes in a minute.
+                          date), to show a week of refreshes in a minute; any other text
+                          is said on standard error and the clock is used.
   http_proxy, https_proxy, no_proxy
                           Proxies for the requests.
 

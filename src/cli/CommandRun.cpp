@@ -8,6 +8,7 @@
 #include "history/HistoryRecorder.h"
 #include "history/HistoryStore.h"
 #include "lists/CharacterList.h"
+#include "lists/ListColumns.h"
 #include "lists/ListLineModel.h"
 #include "lists/RowJson.h"
 #include "model/WorkState.h"
@@ -54,13 +55,20 @@ QString UnreachableError() {
         .arg(root.isEmpty() ? QStringLiteral("the game's web services") : root);
 }
 
-// The rows of the run's list, as read.
-Json::Value RunDocument(const CommandLine& line, const CharacterList& list) {
+// The rows of the run's list, as read. A request that failed marked the row's line only, and
+// the mark the line shows is the row's.
+Json::Value RunDocument(const CommandLine& line, const CharacterList& list,
+                        const ListLineModel& lines) {
     Json::Value document(Json::objectValue);
     document["command"] = line.command == CommandLine::Command::Search ? "search" : "refresh";
     Json::Value characters(Json::arrayValue);
-    for (const CharacterRow& row : list.Rows()) {
-        characters.append(RowJson::Row(row));
+    std::vector<CharacterRow> rows = list.Rows();
+    for (size_t at = 0; at < rows.size(); ++at) {
+        const QString shown = lines.Cell(static_cast<int>(at), ListColumns::kArtifactLevel);
+        if (!shown.trimmed().isEmpty() && !FiniteNumber(shown)) {
+            rows[at].artifactLevel = shown;
+        }
+        characters.append(RowJson::Row(rows[at]));
     }
     document["characters"] = characters;
     return document;
@@ -147,9 +155,7 @@ int RunCommand(const CommandLine& line) {
         return Fail(ExitStatus::kUnreachable, UnreachableError());
     }
     if (line.json) {
-        const QByteArray text = JsonOutput(RunDocument(line, list));
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        return ExitStatus::kDone;
+        return WriteOutput(JsonOutput(RunDocument(line, list, lines)));
     }
     const ListText::Links links = line.command == CommandLine::Command::Search
                                       ? ListText::Links::Search

@@ -1,5 +1,6 @@
 #include "cli/HistoryCommand.h"
 
+#include "cli/CommandRun.h"
 #include "cli/JsonOutput.h"
 #include "history/HistoryClock.h"
 #include "history/HistoryStore.h"
@@ -7,15 +8,55 @@
 #include "history/RosterReport.h"
 #include "lists/CharacterList.h"
 #include "lists/ListLineModel.h"
+#include "settings/SettingsFile.h"
 #include "watch/ListText.h"
 #include "watch/WatchListFile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <variant>
 
 namespace {
+
+QString ListFileOf(const CommandLine& line) {
+    return line.argument.isEmpty() ? WatchListFile::ListFilePath() : line.argument;
+}
+
+// Whether both paths name one existing file, through links and other names alike.
+bool SameFile(const QString& one, const QString& other) {
+    std::error_code error;
+    return std::filesystem::equivalent(std::filesystem::path(one.toStdU16String()),
+                                       std::filesystem::path(other.toStdU16String()), error);
+}
+
+// Why the report must not be written to the output, if it must not: like every save, only
+// over a regular file or where nothing is, and never over a file the program keeps.
+std::optional<QString> RefusedOutput(const CommandLine& line) {
+    const QFileInfo output(line.output);
+    if (output.exists() ? !output.isFile() : output.isSymLink()) {
+        return QStringLiteral("not a regular file");
+    }
+    const QString store = HistoryStore::DefaultPath();
+    const std::pair<QString, const char*> kept[] = {
+        {store, "the history store"},
+        {store + QStringLiteral("-wal"), "the history store's log"},
+        {store + QStringLiteral("-shm"), "the history store's index"},
+        {store + QStringLiteral("-journal"), "the history store's journal"},
+        {SettingsFile::DefaultPath(), "the settings file"},
+        {ListFileOf(line), "the watch list file being reported"},
+    };
+    for (const auto& [path, what] : kept) {
+        if (SameFile(line.output, path)) {
+            return QStringLiteral("it is %1").arg(QString::fromUtf8(what));
+        }
+    }
+    return std::nullopt;
+}
 
 // The roster history of the command's list, or the exit status of its failure (told on
 // standard error).
@@ -24,9 +65,7 @@ std::variant<std::vector<RosterHistory::Line>, int> ReadRoster(const CommandLine
     CharacterList list;
     if (!WatchListFile::LoadWatchList(line.argument, lines, list)) {
         std::fprintf(stderr, "lumenrook-cli: cannot read a watch list from %s\n",
-                     (line.argument.isEmpty() ? WatchListFile::ListFilePath() : line.argument)
-                         .toUtf8()
-                         .constData());
+                     ListFileOf(line).toUtf8().constData());
         return ExitStatus::kListFile;
     }
     HistoryStore store(HistoryStore::DefaultPath());
@@ -48,21 +87,25 @@ int RunHistory(const CommandLine& line) {
     }
     const auto& roster = std::get<std::vector<RosterHistory::Line>>(read);
 
-    QByteArray text;
     if (line.json) {
-        text = JsonOutput(RosterHistory::Document(roster, line.days));
-    } else {
-        QString records = ListText::Record(RosterHistory::HeaderCells(), line.format);
-        for (const RosterHistory::Line& character : roster) {
-            records += ListText::Record(RosterHistory::Cells(character), line.format);
-        }
-        text = records.toUtf8();
+        return WriteOutput(JsonOutput(RosterHistory::Document(roster, line.days)));
     }
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-    return ExitStatus::kDone;
+    QString records = ListText::Record(RosterHistory::HeaderCells(), line.format);
+    for (const RosterHistory::Line& character : roster) {
+        records += ListText::Record(RosterHistory::Cells(character), line.format);
+    }
+    return WriteOutput(records.toUtf8());
 }
 
 int RunReport(const CommandLine& line) {
+    const auto fail = [&line](const QString& reason) {
+        std::fprintf(stderr, "lumenrook-cli: cannot write the report to %s: %s\n",
+                     line.output.toUtf8().constData(), reason.toUtf8().constData());
+        return ExitStatus::kReportFile;
+    };
+    if (const auto refused = RefusedOutput(line)) {
+        return fail(*refused);
+    }
     const auto read = ReadRoster(line);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
@@ -73,9 +116,7 @@ int RunReport(const CommandLine& line) {
     // Replaced whole or not at all, so a page already shared is never left half written.
     QSaveFile file(line.output);
     if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit()) {
-        std::fprintf(stderr, "lumenrook-cli: cannot write the report to %s: %s\n",
-                     line.output.toUtf8().constData(), file.errorString().toUtf8().constData());
-        return ExitStatus::kReportFile;
+        return fail(file.errorString());
     }
     return ExitStatus::kDone;
 }

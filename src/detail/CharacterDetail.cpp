@@ -3,6 +3,7 @@
 #include "service/JsonRead.h"
 #include "service/JsonText.h"
 #include "service/ProfileDocument.h"
+#include "service/ReferenceTables.h"
 
 #include <algorithm>
 
@@ -81,6 +82,10 @@ bool ParseProfile(std::string_view document, CharacterDetail& detail) {
 
     detail.lastModified = ProfileDocument::LastModifiedText(root);
     detail.level = LineText(Member(root, "level"));
+    detail.raceName =
+        ReferenceTables::RaceName(static_cast<unsigned>(Integer(Member(root, "race"))));
+    detail.className =
+        ReferenceTables::ClassName(static_cast<unsigned>(Integer(Member(root, "class"))));
     detail.name = LineText(Member(root, "name"));
     detail.realm = LineText(Member(root, "realm"));
     detail.achievementPoints = LineText(Member(root, "achievementPoints"));

@@ -130,6 +130,8 @@ struct CharacterDetail {
     QString realm;
     QString name;
     QString level;
+    QString raceName;  // from the reference tables, for the command line's detail
+    QString className;
     QString battlegroup;
     QString honorableKills;
     QString achievementPoints;

@@ -1,5 +1,6 @@
 #include "history/ChangeTips.h"
 
+#include "history/HistoryClock.h"
 #include "history/HistoryStore.h"
 #include "lists/ListColumns.h"
 
@@ -15,11 +16,11 @@ const char* const kChangeTipFormat = "%1일 전 대비 %2 (%3)";
 std::optional<RosterChanges::Measure> MeasureOfColumn(int column) {
     switch (column) {
         case ListColumns::kBestItemLevel:
-            return RosterChanges::Measure::BestItemLevel;
+            return RosterChanges::kBestItemLevel;
         case ListColumns::kEquippedItemLevel:
-            return RosterChanges::Measure::EquippedItemLevel;
+            return RosterChanges::kEquippedItemLevel;
         case ListColumns::kArtifactLevel:
-            return RosterChanges::Measure::ArtifactLevel;
+            return RosterChanges::kArtifactLevel;
         default:
             return std::nullopt;
     }
@@ -35,8 +36,8 @@ void ChangeTips::Reload(int64_t nowUtc) {
     threads_.Start([this, nowUtc] {
         std::lock_guard reading(reading_);
         HistoryStore store(path_);
-        const auto snapshots =
-            store.NewestTakenBy(nowUtc - int64_t{kDays} * RosterChanges::kSecondsPerDay);
+        // The row is today's: a snapshot of the day kDays back is old enough at any hour.
+        const auto snapshots = store.NewestTakenBy(LocalDayStart(LocalDay(nowUtc) - kDays + 1) - 1);
         if (!snapshots) {
             return;
         }
@@ -64,7 +65,7 @@ QString ChangeTips::TipFor(const CharacterRow& row, int column) const {
 }
 
 QString ChangeTips::Tip(const CharacterRow& row, const Snapshot& older,
-                        RosterChanges::Measure measure) {
+                        const RosterChanges::Measure& measure) {
     const auto now = RosterChanges::ValueOf(row, measure);
     const auto then = RosterChanges::ValueOf(older.row, measure);
     if (!now || !then) {

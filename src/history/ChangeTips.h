@@ -12,8 +12,8 @@
 #include <mutex>
 
 // The watch list's tooltips on the item level and artifact level cells: the change since the
-// character's newest snapshot at least a week old. The snapshots are read off the user
-// interface thread; a tip is made from them when asked for.
+// character's newest snapshot of a local calendar day at least a week ago. The snapshots are read
+// off the user interface thread; a tip is made from them when asked for.
 class ChangeTips {
 public:
     static constexpr int kDays = 7;
@@ -31,9 +31,9 @@ public:
     QString TipFor(const CharacterRow& row, int column) const;
 
     // "7일 전 대비 +3.50 (2026-12-08)": the row's value against the snapshot's, the date that
-    // of the snapshot; empty when either has no value.
+    // of the snapshot in the user's time zone; empty when either has no value.
     static QString Tip(const CharacterRow& row, const Snapshot& older,
-                       RosterChanges::Measure measure);
+                       const RosterChanges::Measure& measure);
 
 private:
     const QString path_;

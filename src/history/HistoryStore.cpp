@@ -1,6 +1,8 @@
 #include "history/HistoryStore.h"
 
+#include "history/HistoryClock.h"
 #include "platform/ProgramFolder.h"
+#include "raid/BossTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,66 +10,106 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <thread>
 #include <utility>
 
 namespace {
 
-constexpr int kBossCount = 20;
-constexpr int64_t kSecondsPerDay = 86400;
 constexpr std::chrono::milliseconds kBusyRetryPause{10};
+constexpr int64_t kDaysPerWeek = 7;
 
-const char* const kCreateSchema = R"(
+// Values a run did not read, and number texts that hold no finite number, are NULL. Kills are
+// "apiId:lfr,normal,heroic,mythic" per boss read, joined by ";", so that a boss keeps its
+// counts whatever raids the boss table gains.
+const char* const kCreateCharacters = R"(
 CREATE TABLE characters(
     id INTEGER PRIMARY KEY,
     locale TEXT NOT NULL,
     realm_slug TEXT NOT NULL,
     character_name TEXT NOT NULL,
     UNIQUE(locale, realm_slug, character_name));
+)";
+const char* const kCreateSnapshots = R"(
 CREATE TABLE snapshots(
+    id INTEGER PRIMARY KEY,
     character_id INTEGER NOT NULL REFERENCES characters(id),
-    day INTEGER NOT NULL,
     taken_utc INTEGER NOT NULL,
     realm_name TEXT NOT NULL,
-    level TEXT NOT NULL,
+    level TEXT,
     race TEXT NOT NULL,
     class TEXT NOT NULL,
     spec TEXT NOT NULL,
-    best_item_level TEXT NOT NULL,
-    equipped_item_level TEXT NOT NULL,
-    artifact_level TEXT NOT NULL,
-    kills TEXT NOT NULL,
-    plus2 INTEGER NOT NULL,
-    plus5 INTEGER NOT NULL,
-    plus10 INTEGER NOT NULL,
-    plus15 INTEGER NOT NULL,
-    last_updated TEXT NOT NULL,
-    PRIMARY KEY(character_id, day)) WITHOUT ROWID;
+    best_item_level TEXT,
+    equipped_item_level TEXT,
+    artifact_level TEXT,
+    kills TEXT,
+    plus2 INTEGER,
+    plus5 INTEGER,
+    plus10 INTEGER,
+    plus15 INTEGER,
+    last_updated TEXT NOT NULL);
+CREATE INDEX snapshots_of_character ON snapshots(character_id, taken_utc);
 )";
 
-// Every boss's four counts in the boss table's order, "lfr,normal,heroic,mythic" per boss.
-QString KillsText(const CharacterRow& row) {
-    QStringList counts;
-    for (int boss = 0; boss < kBossCount; ++boss) {
-        const BossKills& kills = KillsAt(row, boss);
-        for (int32_t count : {kills.lfr, kills.normal, kills.heroic, kills.mythic}) {
-            counts.push_back(QString::number(count));
-        }
-    }
-    return counts.join(u',');
+// A read of snapshots: the columns ReadSnapshot takes, then the rest of the statement, whose
+// tables are characters and snapshots. Characters come first: a roster is a few of them.
+QByteArray SelectSnapshots(const char* rest) {
+    return QByteArrayLiteral(
+               "SELECT taken_utc, realm_name, level, race, class, spec, best_item_level, "
+               "equipped_item_level, artifact_level, kills, plus2, plus5, plus10, plus15, "
+               "last_updated, locale, realm_slug, character_name FROM characters CROSS JOIN "
+               "snapshots ") +
+           rest;
 }
 
-// Counts that are missing or unreadable stay "no count".
+QStringList KillEntries(const CharacterRow& row) {
+    QStringList entries;
+    for (int boss = 0; boss < BossTable::kBossCount; ++boss) {
+        const BossKills& kills = KillsAt(row, boss);
+        if (!row.read.Boss(boss) ||
+            (kills.lfr < 0 && kills.normal < 0 && kills.heroic < 0 && kills.mythic < 0)) {
+            continue;
+        }
+        entries.push_back(QStringLiteral("%1:%2,%3,%4,%5")
+                              .arg(BossTable::kBosses[static_cast<size_t>(boss)].apiId)
+                              .arg(kills.lfr)
+                              .arg(kills.normal)
+                              .arg(kills.heroic)
+                              .arg(kills.mythic));
+    }
+    return entries;
+}
+
+int32_t CountIn(const QStringList& counts, qsizetype at) {
+    bool ok = false;
+    const int32_t value = counts.value(at).toInt(&ok);
+    return ok ? value : -1;
+}
+
+// Entries of bosses the table does not hold, and counts that do not read, are left out.
 void ReadKills(const QString& text, CharacterRow& row) {
-    const QStringList counts = text.split(u',');
-    const auto count = [&counts](int at) {
+    for (const QString& entry : text.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = entry.indexOf(u':');
         bool ok = false;
-        const int32_t value = counts.value(at).toInt(&ok);
-        return ok ? value : -1;
-    };
-    for (int boss = 0; boss < kBossCount; ++boss) {
-        BossKills& kills = KillsAt(row, boss);
-        kills = {count(boss * 4), count(boss * 4 + 1), count(boss * 4 + 2), count(boss * 4 + 3)};
+        const int boss = BossTable::BossOfApiId(entry.left(colon).toInt(&ok));
+        if (colon < 0 || !ok || boss < 0) {
+            continue;
+        }
+        const QStringList counts = entry.mid(colon + 1).split(u',');
+        KillsAt(row, boss) = {CountIn(counts, 0), CountIn(counts, 1), CountIn(counts, 2),
+                              CountIn(counts, 3)};
+        row.read.SetBoss(boss);
+    }
+}
+
+// The second form's kills: every boss's four counts in the table's order, -1 for none.
+void ReadSecondFormKills(const QString& text, CharacterRow& row) {
+    const QStringList counts = text.split(u',');
+    for (int boss = 0; boss < BossTable::kBossCount; ++boss) {
+        KillsAt(row, boss) = {CountIn(counts, boss * 4), CountIn(counts, boss * 4 + 1),
+                              CountIn(counts, boss * 4 + 2), CountIn(counts, boss * 4 + 3)};
+        row.read.SetBoss(boss);
     }
 }
 
@@ -91,6 +133,21 @@ public:
                           SQLITE_TRANSIENT);
     }
     void Bind(int at, int64_t value) { sqlite3_bind_int64(statement_, at, value); }
+    void Bind(int at, std::optional<int64_t> value) {
+        if (value) {
+            Bind(at, *value);
+        } else {
+            sqlite3_bind_null(statement_, at);
+        }
+    }
+    // The text when it holds a finite number, else NULL.
+    void BindNumber(int at, const QString& text) {
+        if (FiniteNumber(text)) {
+            Bind(at, text);
+        } else {
+            sqlite3_bind_null(statement_, at);
+        }
+    }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() {
         const int step = sqlite3_step(statement_);
@@ -99,7 +156,11 @@ public:
         }
         return step;
     }
-    void Reset() { sqlite3_reset(statement_); }
+    void Reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    bool IsNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
     QString Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return QString::fromUtf8(text, sqlite3_column_bytes(statement_, column));
@@ -117,6 +178,42 @@ private:
     QString& reason_;
     sqlite3_stmt* statement_ = nullptr;
 };
+
+// A snapshot from the columns SelectSnapshots names.
+Snapshot ReadSnapshot(const Statement& select) {
+    Snapshot snapshot;
+    snapshot.takenUtc = select.Integer(0);
+    CharacterRow& row = snapshot.row;
+    row.realmName = select.Text(1);
+    row.level = select.Text(2);
+    row.raceName = select.Text(3);
+    row.className = select.Text(4);
+    row.specName = select.Text(5);
+    row.bestItemLevel = select.Text(6);
+    row.equippedItemLevel = select.Text(7);
+    row.artifactLevel = select.Text(8);
+    ReadKills(select.Text(9), row);
+    row.read.keystones = !select.IsNull(10);
+    if (row.read.keystones) {
+        row.keystoneClears = {
+            static_cast<int32_t>(select.Integer(10)), static_cast<int32_t>(select.Integer(11)),
+            static_cast<int32_t>(select.Integer(12)), static_cast<int32_t>(select.Integer(13))};
+    }
+    row.lastUpdated = select.Text(14);
+    row.locale = select.Text(15);
+    row.realmSlug = select.Text(16);
+    row.characterName = select.Text(17);
+    return snapshot;
+}
+
+// Runs the statement to its end, each row read into a snapshot; false on a failure.
+bool ReadAll(Statement& select, std::vector<Snapshot>& snapshots) {
+    int step = SQLITE_ROW;
+    while ((step = select.Step()) == SQLITE_ROW) {
+        snapshots.push_back(ReadSnapshot(select));
+    }
+    return step == SQLITE_DONE;
+}
 
 }  // namespace
 
@@ -172,11 +269,18 @@ bool HistoryStore::Open(Access access) {
         }
         return true;
     }
+    // Opening a pipe would wait for a writer for good, and a device is no store: SQLite would
+    // read it as one and leave a journal beside it.
+    const QFileInfo file(path_);
+    if (file.exists() && !file.isFile()) {
+        error_ = QStringLiteral("%1: not a regular file").arg(path_);
+        return false;
+    }
     const QByteArray path = path_.toUtf8();
     int flags = SQLITE_OPEN_READWRITE;
     if (access == Access::Write) {
         flags |= SQLITE_OPEN_CREATE;
-        QDir().mkpath(QFileInfo(path_).absolutePath());
+        QDir().mkpath(file.absolutePath());
     }
     writable_ = sqlite3_open_v2(path.constData(), &db_, flags, nullptr) == SQLITE_OK;
     if (!writable_ && access == Access::Read) {
@@ -238,12 +342,14 @@ bool HistoryStore::Migrate() {
     const int64_t current = done ? again.Integer(0) : -1;
     again.Reset();
     if (current == 0) {
-        done = Execute(kCreateSchema);
-    } else if (current == 1) {
-        done = MigrateFromFirstVersion();
+        done = Execute(kCreateCharacters) && Execute(kCreateSnapshots);
+    } else if (current == 2) {
+        done = MigrateFromSecondForm();
+    } else if (current != kSchemaVersion) {
+        reason_ = QStringLiteral("a form no Lumenrook wrote (version %1)").arg(current);
+        done = false;
     }
-    done =
-        done && current <= kSchemaVersion && Execute("PRAGMA user_version=2") && Execute("COMMIT");
+    done = done && Execute("PRAGMA user_version=3") && Execute("COMMIT");
     if (!done) {
         Fail("cannot bring the history up to date");
         Execute("ROLLBACK");
@@ -251,54 +357,48 @@ bool HistoryStore::Migrate() {
     return done;
 }
 
-// The first form kept one row per run and character, with its time as ISO 8601 text, the
-// kills in the same text as now and the keystone clears as "plus2,plus5,plus10,plus15".
-bool HistoryStore::MigrateFromFirstVersion() {
-    if (!Execute("ALTER TABLE snapshots RENAME TO snapshots_v1") || !Execute(kCreateSchema)) {
+// The second form kept one snapshot per character and UTC day, every value as text (0 for
+// keystone clears not read, which nothing can tell from none) and the kills of the twenty
+// bosses in the table's order.
+bool HistoryStore::MigrateFromSecondForm() {
+    if (!Execute("ALTER TABLE snapshots RENAME TO second_form") || !Execute(kCreateSnapshots)) {
         return false;
     }
-    return CopyFirstVersionRows() && Execute("DROP TABLE snapshots_v1");
-}
-
-bool HistoryStore::CopyFirstVersionRows() {
     Statement old(db_, reason_,
-                  "SELECT CAST(strftime('%s', taken_utc) AS INTEGER), locale, realm_slug, "
-                  "realm_name, character_name, level, race, class, spec, best_item_level, "
-                  "equipped_item_level, artifact_level, kills, keystones, last_updated "
-                  "FROM snapshots_v1 ORDER BY taken_utc");
+                  "SELECT character_id, taken_utc, realm_name, level, race, class, spec, "
+                  "best_item_level, equipped_item_level, artifact_level, kills, plus2, plus5, "
+                  "plus10, plus15, last_updated FROM second_form ORDER BY taken_utc");
     if (!old.Prepared()) {
         return false;
     }
     int step = SQLITE_ROW;
     while ((step = old.Step()) == SQLITE_ROW) {
         Snapshot snapshot;
-        snapshot.takenUtc = old.Integer(0);
+        snapshot.takenUtc = old.Integer(1);
         CharacterRow& row = snapshot.row;
-        row.locale = old.Text(1);
-        row.realmSlug = old.Text(2);
-        row.realmName = old.Text(3);
-        row.characterName = old.Text(4);
-        row.level = old.Text(5);
-        row.raceName = old.Text(6);
-        row.className = old.Text(7);
-        row.specName = old.Text(8);
-        row.bestItemLevel = old.Text(9);
-        row.equippedItemLevel = old.Text(10);
-        row.artifactLevel = old.Text(11);
-        ReadKills(old.Text(12), row);
-        const QStringList clears = old.Text(13).split(u',');
-        row.keystoneClears = {clears.value(0).toInt(), clears.value(1).toInt(),
-                              clears.value(2).toInt(), clears.value(3).toInt()};
-        row.lastUpdated = old.Text(14);
-        if (!InsertSnapshot(snapshot)) {
+        row.realmName = old.Text(2);
+        row.level = old.Text(3);
+        row.raceName = old.Text(4);
+        row.className = old.Text(5);
+        row.specName = old.Text(6);
+        row.bestItemLevel = old.Text(7);
+        row.equippedItemLevel = old.Text(8);
+        row.artifactLevel = old.Text(9);
+        ReadSecondFormKills(old.Text(10), row);
+        row.keystoneClears = {
+            static_cast<int32_t>(old.Integer(11)), static_cast<int32_t>(old.Integer(12)),
+            static_cast<int32_t>(old.Integer(13)), static_cast<int32_t>(old.Integer(14))};
+        row.read.keystones = true;
+        row.lastUpdated = old.Text(15);
+        if (!InsertSnapshot(old.Integer(0), snapshot)) {
             return false;
         }
     }
-    return step == SQLITE_DONE;
+    old.Reset();
+    return step == SQLITE_DONE && Execute("DROP TABLE second_form");
 }
 
-bool HistoryStore::InsertSnapshot(const Snapshot& snapshot) {
-    const CharacterRow& row = snapshot.row;
+int64_t HistoryStore::CharacterId(const CharacterKey& key) {
     Statement character(db_, reason_,
                         "INSERT INTO characters(locale, realm_slug, character_name) "
                         "VALUES(?1, ?2, ?3) ON CONFLICT DO NOTHING");
@@ -307,63 +407,96 @@ bool HistoryStore::InsertSnapshot(const Snapshot& snapshot) {
                  "character_name = ?3");
     for (Statement* statement : {&character, &id}) {
         if (!statement->Prepared()) {
-            return false;
+            return -1;
         }
-        statement->Bind(1, row.locale);
-        statement->Bind(2, row.realmSlug);
-        statement->Bind(3, row.characterName);
+        statement->Bind(1, key.locale);
+        statement->Bind(2, key.realmSlug);
+        statement->Bind(3, key.characterName);
     }
     if (character.Step() != SQLITE_DONE || id.Step() != SQLITE_ROW) {
-        return false;
+        return -1;
     }
-    const int64_t characterId = id.Integer(0);
+    return id.Integer(0);
+}
 
-    // The day's later snapshot wins, whichever of two writers comes last.
-    Statement older(db_, reason_,
-                    "DELETE FROM snapshots WHERE character_id = ?1 AND day = ?2 AND "
-                    "taken_utc <= ?3");
+bool HistoryStore::InsertSnapshot(int64_t characterId, const Snapshot& snapshot) {
+    const CharacterRow& row = snapshot.row;
     Statement insert(db_, reason_,
-                     "INSERT OR IGNORE INTO snapshots VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-                     "?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
-    if (!older.Prepared() || !insert.Prepared()) {
+                     "INSERT INTO snapshots(character_id, taken_utc, realm_name, level, race, "
+                     "class, spec, best_item_level, equipped_item_level, artifact_level, kills, "
+                     "plus2, plus5, plus10, plus15, last_updated) VALUES(?1, ?2, ?3, ?4, ?5, ?6, "
+                     "?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    if (!insert.Prepared()) {
         return false;
     }
-    older.Bind(1, characterId);
-    older.Bind(2, snapshot.takenUtc / kSecondsPerDay);
-    older.Bind(3, snapshot.takenUtc);
-    if (older.Step() != SQLITE_DONE) {
-        return false;
-    }
+    const auto clears = [&row](int32_t count) {
+        return row.read.keystones ? std::optional<int64_t>(count) : std::nullopt;
+    };
     insert.Bind(1, characterId);
-    insert.Bind(2, snapshot.takenUtc / kSecondsPerDay);
-    insert.Bind(3, snapshot.takenUtc);
-    insert.Bind(4, row.realmName);
-    insert.Bind(5, row.level);
-    insert.Bind(6, row.raceName);
-    insert.Bind(7, row.className);
-    insert.Bind(8, row.specName);
-    insert.Bind(9, row.bestItemLevel);
-    insert.Bind(10, row.equippedItemLevel);
-    insert.Bind(11, row.artifactLevel);
-    insert.Bind(12, KillsText(row));
-    insert.Bind(13, int64_t{row.keystoneClears.plus2});
-    insert.Bind(14, int64_t{row.keystoneClears.plus5});
-    insert.Bind(15, int64_t{row.keystoneClears.plus10});
-    insert.Bind(16, int64_t{row.keystoneClears.plus15});
-    insert.Bind(17, row.lastUpdated);
-    if (insert.Step() != SQLITE_DONE) {
-        return false;
+    insert.Bind(2, snapshot.takenUtc);
+    insert.Bind(3, row.realmName);
+    insert.BindNumber(4, row.level);
+    insert.Bind(5, row.raceName);
+    insert.Bind(6, row.className);
+    insert.Bind(7, row.specName);
+    insert.BindNumber(8, row.bestItemLevel);
+    insert.BindNumber(9, row.equippedItemLevel);
+    insert.BindNumber(10, row.artifactLevel);
+    const QStringList kills = KillEntries(row);
+    if (!kills.isEmpty()) {
+        insert.Bind(11, kills.join(u';'));
     }
+    insert.Bind(12, clears(row.keystoneClears.plus2));
+    insert.Bind(13, clears(row.keystoneClears.plus5));
+    insert.Bind(14, clears(row.keystoneClears.plus10));
+    insert.Bind(15, clears(row.keystoneClears.plus15));
+    insert.Bind(16, row.lastUpdated);
+    return insert.Step() == SQLITE_DONE;
+}
 
-    Statement bound(db_, reason_,
-                    "DELETE FROM snapshots WHERE character_id = ?1 AND day <= (SELECT day FROM "
-                    "snapshots WHERE character_id = ?1 ORDER BY day DESC LIMIT 1 OFFSET ?2)");
-    if (!bound.Prepared()) {
+bool HistoryStore::Thin(int64_t characterId, int64_t nowUtc) {
+    Statement times(db_, reason_,
+                    "SELECT id, taken_utc FROM snapshots WHERE character_id = ?1 "
+                    "ORDER BY taken_utc DESC, id DESC");
+    Statement drop(db_, reason_, "DELETE FROM snapshots WHERE id = ?1");
+    if (!times.Prepared() || !drop.Prepared()) {
         return false;
     }
-    bound.Bind(1, characterId);
-    bound.Bind(2, int64_t{kSnapshotsPerCharacter});
-    return bound.Step() == SQLITE_DONE;
+    times.Bind(1, characterId);
+    const int64_t today = LocalDay(nowUtc);
+    // Newest first: the first of a day (or a week) met is the last run of it.
+    int64_t newerDay = std::numeric_limits<int64_t>::max();
+    int kept = 0;
+    std::vector<int64_t> dropped;
+    int step = SQLITE_ROW;
+    while ((step = times.Step()) == SQLITE_ROW) {
+        const int64_t day = LocalDay(times.Integer(1));
+        const int64_t age = today - day;
+        bool keep = true;
+        if (age >= kDailyDays) {
+            keep = day / kDaysPerWeek != newerDay / kDaysPerWeek;
+        } else if (age >= kEveryRunDays) {
+            keep = day != newerDay;
+        }
+        keep = age <= 0 || (keep && kept < kSnapshotsPerCharacter);
+        if (keep) {
+            ++kept;
+        } else {
+            dropped.push_back(times.Integer(0));
+        }
+        newerDay = day;
+    }
+    if (step != SQLITE_DONE) {
+        return false;
+    }
+    for (int64_t id : dropped) {
+        drop.Bind(1, id);
+        if (drop.Step() != SQLITE_DONE) {
+            return false;
+        }
+        drop.Reset();
+    }
+    return true;
 }
 
 bool HistoryStore::Record(const std::vector<CharacterRow>& rows, int64_t takenUtc) {
@@ -374,7 +507,9 @@ bool HistoryStore::Record(const std::vector<CharacterRow>& rows, int64_t takenUt
         return Fail("cannot lock the history");
     }
     for (const CharacterRow& row : rows) {
-        if (!InsertSnapshot({takenUtc, row})) {
+        const int64_t characterId = CharacterId(KeyOf(row));
+        if (characterId < 0 || !InsertSnapshot(characterId, {takenUtc, row}) ||
+            !Thin(characterId, takenUtc)) {
             Fail("cannot write the history");
             Execute("ROLLBACK");
             return false;
@@ -388,68 +523,83 @@ bool HistoryStore::Record(const std::vector<CharacterRow>& rows, int64_t takenUt
     return true;
 }
 
+HistoryStore::Readable HistoryStore::OpenToRead() {
+    if (db_ == nullptr && !QFileInfo::exists(path_)) {
+        return Readable::Absent;
+    }
+    return Open(Access::Read) ? Readable::Yes : Readable::Failed;
+}
+
 std::optional<std::vector<Snapshot>> HistoryStore::Snapshots(const CharacterKey& key) {
-    return Select("WHERE locale = ?1 AND realm_slug = ?2 AND character_name = ?3 ORDER BY day",
-                  [&key](Statement& select) {
-                      select.Bind(1, key.locale);
-                      select.Bind(2, key.realmSlug);
-                      select.Bind(3, key.characterName);
-                  });
+    auto roster = Roster({key});
+    if (!roster) {
+        return std::nullopt;
+    }
+    return std::move(roster->front());
+}
+
+std::optional<std::vector<std::vector<Snapshot>>> HistoryStore::Roster(
+    const std::vector<CharacterKey>& roster, std::optional<int64_t> fromUtc) {
+    std::vector<std::vector<Snapshot>> snapshots(roster.size());
+    switch (OpenToRead()) {
+        case Readable::Absent:
+            return snapshots;
+        case Readable::Failed:
+            return std::nullopt;
+        case Readable::Yes:
+            break;
+    }
+    Statement select(
+        db_, reason_,
+        SelectSnapshots("ON character_id = characters.id WHERE locale = ?1 AND realm_slug = ?2 "
+                        "AND character_name = ?3 AND taken_utc >= coalesce((SELECT "
+                        "max(taken_utc) FROM snapshots AS older WHERE older.character_id = "
+                        "characters.id AND older.taken_utc < ?4), ?4) ORDER BY taken_utc, "
+                        "snapshots.id")
+            .constData());
+    // One read transaction: every character as one moment of the store saw it.
+    if (!select.Prepared() || !Execute("BEGIN")) {
+        Fail("cannot read the history");
+        return std::nullopt;
+    }
+    for (size_t at = 0; at < roster.size(); ++at) {
+        select.Bind(1, roster[at].locale);
+        select.Bind(2, roster[at].realmSlug);
+        select.Bind(3, roster[at].characterName);
+        select.Bind(4, fromUtc.value_or(std::numeric_limits<int64_t>::min()));
+        if (!ReadAll(select, snapshots[at])) {
+            Fail("cannot read the history");
+            Execute("ROLLBACK");
+            return std::nullopt;
+        }
+        select.Reset();
+    }
+    Execute("COMMIT");
+    return snapshots;
 }
 
 std::optional<std::vector<Snapshot>> HistoryStore::NewestTakenBy(int64_t latestUtc) {
-    // The day is the key's second half: the newest day in range is found in the key's index.
-    return Select(
-        "WHERE day = (SELECT MAX(day) FROM snapshots AS older WHERE older.character_id = "
-        "snapshots.character_id AND older.taken_utc <= ?1)",
-        [latestUtc](Statement& select) { select.Bind(1, latestUtc); });
-}
-
-template <typename Binder>
-std::optional<std::vector<Snapshot>> HistoryStore::Select(const char* where, Binder bind) {
-    if (db_ == nullptr && !QFileInfo::exists(path_)) {
-        return std::vector<Snapshot>{};
+    switch (OpenToRead()) {
+        case Readable::Absent:
+            return std::vector<Snapshot>{};
+        case Readable::Failed:
+            return std::nullopt;
+        case Readable::Yes:
+            break;
     }
-    if (!Open(Access::Read)) {
-        return std::nullopt;
-    }
-    const QByteArray sql =
-        QByteArrayLiteral(
-            "SELECT taken_utc, realm_name, level, race, class, spec, best_item_level, "
-            "equipped_item_level, artifact_level, kills, plus2, plus5, plus10, plus15, "
-            "last_updated, locale, realm_slug, character_name FROM snapshots JOIN characters ON "
-            "id = character_id ") +
-        where;
-    Statement select(db_, reason_, sql.constData());
+    Statement select(
+        db_, reason_,
+        SelectSnapshots("ON snapshots.id = (SELECT newest.id FROM snapshots AS newest WHERE "
+                        "newest.character_id = characters.id AND newest.taken_utc <= ?1 ORDER BY "
+                        "newest.taken_utc DESC, newest.id DESC LIMIT 1)")
+            .constData());
+    std::vector<Snapshot> snapshots;
     if (!select.Prepared()) {
         Fail("cannot read the history");
         return std::nullopt;
     }
-    bind(select);
-    std::vector<Snapshot> snapshots;
-    int step = SQLITE_ROW;
-    while ((step = select.Step()) == SQLITE_ROW) {
-        Snapshot& snapshot = snapshots.emplace_back();
-        snapshot.takenUtc = select.Integer(0);
-        CharacterRow& row = snapshot.row;
-        row.realmName = select.Text(1);
-        row.level = select.Text(2);
-        row.raceName = select.Text(3);
-        row.className = select.Text(4);
-        row.specName = select.Text(5);
-        row.bestItemLevel = select.Text(6);
-        row.equippedItemLevel = select.Text(7);
-        row.artifactLevel = select.Text(8);
-        ReadKills(select.Text(9), row);
-        row.keystoneClears = {
-            static_cast<int32_t>(select.Integer(10)), static_cast<int32_t>(select.Integer(11)),
-            static_cast<int32_t>(select.Integer(12)), static_cast<int32_t>(select.Integer(13))};
-        row.lastUpdated = select.Text(14);
-        row.locale = select.Text(15);
-        row.realmSlug = select.Text(16);
-        row.characterName = select.Text(17);
-    }
-    if (step != SQLITE_DONE) {
+    select.Bind(1, latestUtc);
+    if (!ReadAll(select, snapshots)) {
         Fail("cannot read the history");
         return std::nullopt;
     }

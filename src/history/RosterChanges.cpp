@@ -1,29 +1,36 @@
 #include "history/RosterChanges.h"
 
+#include "history/HistoryClock.h"
+#include "raid/BossTable.h"
+
 #include <algorithm>
+#include <array>
 
 namespace RosterChanges {
 
 namespace {
 
-struct Raid {
-    int firstBoss;
-    int bossCount;
-};
+constexpr std::array<const char*, kKeystoneLevels> kKeystoneNames{
+    "keystone_plus2", "keystone_plus5", "keystone_plus10", "keystone_plus15"};
+constexpr std::array<int32_t KeystoneClears::*, kKeystoneLevels> kKeystoneCounts{
+    &KeystoneClears::plus2, &KeystoneClears::plus5, &KeystoneClears::plus10,
+    &KeystoneClears::plus15};
+// The difficulties whose progress the history follows.
+constexpr std::array<int, 2> kFollowedDifficulties{2, 3};
 
-constexpr Raid kEmeraldNightmare{0, 7};
-constexpr Raid kTrialOfValor{7, 3};
-constexpr Raid kNighthold{10, 10};
-
-// Bosses of the raid defeated at least once; none when the row holds no count for the raid,
-// as when the run did not ask for kills.
-std::optional<double> Defeated(const CharacterRow& row, Raid raid, bool mythic) {
+// Bosses of the raid defeated at least once; none when the row holds no count read for the
+// raid, as when the run did not ask for kills.
+std::optional<double> Defeated(const CharacterRow& row, const Measure& measure) {
+    const BossTable::Raid& raid = BossTable::kRaids[static_cast<size_t>(measure.raid)];
+    const auto count = BossTable::kDifficultyCounts[static_cast<size_t>(measure.difficulty)];
     int defeated = 0;
     bool counted = false;
     for (int boss = raid.firstBoss; boss < raid.firstBoss + raid.bossCount; ++boss) {
-        const int32_t kills = mythic ? KillsAt(row, boss).mythic : KillsAt(row, boss).heroic;
-        counted = counted || kills >= 0;
-        defeated += kills > 0 ? 1 : 0;
+        const int32_t kills = KillsAt(row, boss).*count;
+        if (row.read.Boss(boss) && kills >= 0) {
+            counted = true;
+            defeated += kills > 0 ? 1 : 0;
+        }
     }
     if (!counted) {
         return std::nullopt;
@@ -31,96 +38,91 @@ std::optional<double> Defeated(const CharacterRow& row, Raid raid, bool mythic) 
     return defeated;
 }
 
-std::optional<double> Number(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok) {
-        return std::nullopt;
+std::vector<Measure> AllMeasures() {
+    std::vector<Measure> measures{kBestItemLevel, kEquippedItemLevel, kArtifactLevel};
+    for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
+        for (int difficulty : kFollowedDifficulties) {
+            measures.push_back({Measure::Kind::BossesDefeated, static_cast<int>(raid), difficulty});
+        }
     }
-    return value;
+    for (size_t keystone = 0; keystone < kKeystoneNames.size(); ++keystone) {
+        measures.push_back(Keystone(static_cast<int>(keystone)));
+    }
+    return measures;
 }
 
 }  // namespace
 
-const char* Name(Measure measure) {
-    switch (measure) {
-        case Measure::BestItemLevel:
+const std::vector<Measure>& Measures() {
+    static const std::vector<Measure> measures = AllMeasures();
+    return measures;
+}
+
+Measure Keystone(int keystone) {
+    return {Measure::Kind::Keystones, 0, 0, keystone};
+}
+
+std::string Name(const Measure& measure) {
+    switch (measure.kind) {
+        case Measure::Kind::BestItemLevel:
             return "best_item_level";
-        case Measure::EquippedItemLevel:
+        case Measure::Kind::EquippedItemLevel:
             return "equipped_item_level";
-        case Measure::ArtifactLevel:
+        case Measure::Kind::ArtifactLevel:
             return "artifact_level";
-        case Measure::EmeraldNightmareHeroic:
-            return "emerald_nightmare_heroic";
-        case Measure::EmeraldNightmareMythic:
-            return "emerald_nightmare_mythic";
-        case Measure::TrialOfValorHeroic:
-            return "trial_of_valor_heroic";
-        case Measure::TrialOfValorMythic:
-            return "trial_of_valor_mythic";
-        case Measure::NightholdHeroic:
-            return "nighthold_heroic";
-        case Measure::NightholdMythic:
-            return "nighthold_mythic";
-        case Measure::KeystonePlus2:
-            return "keystone_plus2";
-        case Measure::KeystonePlus5:
-            return "keystone_plus5";
-        case Measure::KeystonePlus10:
-            return "keystone_plus10";
-        case Measure::KeystonePlus15:
-            return "keystone_plus15";
+        case Measure::Kind::BossesDefeated:
+            return std::string(BossTable::kRaids[static_cast<size_t>(measure.raid)].key) + '_' +
+                   BossTable::kDifficultyKeys[static_cast<size_t>(measure.difficulty)];
+        case Measure::Kind::Keystones:
+            return kKeystoneNames[static_cast<size_t>(measure.keystone)];
     }
-    return "";
+    return {};
 }
 
-bool HasDecimals(Measure measure) {
-    return measure == Measure::BestItemLevel || measure == Measure::EquippedItemLevel;
+bool HasDecimals(const Measure& measure) {
+    return measure.kind == Measure::Kind::BestItemLevel ||
+           measure.kind == Measure::Kind::EquippedItemLevel;
 }
 
-std::optional<double> ValueOf(const CharacterRow& row, Measure measure) {
-    switch (measure) {
-        case Measure::BestItemLevel:
-            return Number(row.bestItemLevel);
-        case Measure::EquippedItemLevel:
-            return Number(row.equippedItemLevel);
-        case Measure::ArtifactLevel:
-            return Number(row.artifactLevel);
-        case Measure::EmeraldNightmareHeroic:
-            return Defeated(row, kEmeraldNightmare, false);
-        case Measure::EmeraldNightmareMythic:
-            return Defeated(row, kEmeraldNightmare, true);
-        case Measure::TrialOfValorHeroic:
-            return Defeated(row, kTrialOfValor, false);
-        case Measure::TrialOfValorMythic:
-            return Defeated(row, kTrialOfValor, true);
-        case Measure::NightholdHeroic:
-            return Defeated(row, kNighthold, false);
-        case Measure::NightholdMythic:
-            return Defeated(row, kNighthold, true);
-        case Measure::KeystonePlus2:
-            return row.keystoneClears.plus2;
-        case Measure::KeystonePlus5:
-            return row.keystoneClears.plus5;
-        case Measure::KeystonePlus10:
-            return row.keystoneClears.plus10;
-        case Measure::KeystonePlus15:
-            return row.keystoneClears.plus15;
+std::optional<double> ValueOf(const CharacterRow& row, const Measure& measure) {
+    switch (measure.kind) {
+        case Measure::Kind::BestItemLevel:
+            return FiniteNumber(row.bestItemLevel);
+        case Measure::Kind::EquippedItemLevel:
+            return FiniteNumber(row.equippedItemLevel);
+        case Measure::Kind::ArtifactLevel:
+            return FiniteNumber(row.artifactLevel);
+        case Measure::Kind::BossesDefeated:
+            return Defeated(row, measure);
+        case Measure::Kind::Keystones:
+            if (!row.read.keystones) {
+                return std::nullopt;
+            }
+            return row.keystoneClears.*kKeystoneCounts[static_cast<size_t>(measure.keystone)];
     }
     return std::nullopt;
 }
 
-std::optional<Snapshot> NewestAtLeastDaysBefore(const std::vector<Snapshot>& snapshots,
-                                                int64_t before, int days) {
-    const int64_t latest = before - int64_t{days} * kSecondsPerDay;
-    const auto found = std::find_if(
-        snapshots.rbegin(), snapshots.rend(), [latest, before](const Snapshot& snapshot) {
-            return snapshot.takenUtc <= latest && snapshot.takenUtc < before;
-        });
-    if (found == snapshots.rend()) {
+std::optional<double> Difference(const Change& change, const Measure& measure) {
+    const std::vector<Measure>& measures = Measures();
+    const auto found = std::find(measures.begin(), measures.end(), measure);
+    if (found == measures.end()) {
         return std::nullopt;
     }
-    return *found;
+    return change.differences[static_cast<size_t>(found - measures.begin())];
+}
+
+std::optional<Snapshot> DaysBeforeNewest(const std::vector<Snapshot>& snapshots, int days) {
+    if (snapshots.size() < 2) {
+        return std::nullopt;
+    }
+    const int64_t latestDay = LocalDay(snapshots.back().takenUtc) - days;
+    for (auto older = snapshots.rbegin() + 1; older != snapshots.rend(); ++older) {
+        if (LocalDay(older->takenUtc) <= latestDay) {
+            return *older;
+        }
+    }
+    return std::nullopt;
 }
 
 Change ChangeOver(const std::vector<Snapshot>& snapshots, int days) {
@@ -129,13 +131,14 @@ Change ChangeOver(const std::vector<Snapshot>& snapshots, int days) {
         return change;
     }
     change.newest = snapshots.back();
-    change.older = NewestAtLeastDaysBefore(snapshots, change.newest->takenUtc, days);
+    change.older = DaysBeforeNewest(snapshots, days);
     if (!change.older) {
         return change;
     }
-    for (size_t at = 0; at < kMeasures.size(); ++at) {
-        const auto now = ValueOf(change.newest->row, kMeasures[at]);
-        const auto then = ValueOf(change.older->row, kMeasures[at]);
+    const std::vector<Measure>& measures = Measures();
+    for (size_t at = 0; at < measures.size(); ++at) {
+        const auto now = ValueOf(change.newest->row, measures[at]);
+        const auto then = ValueOf(change.older->row, measures[at]);
         if (now && then) {
             change.differences[at] = *now - *then;
         }
@@ -143,7 +146,7 @@ Change ChangeOver(const std::vector<Snapshot>& snapshots, int days) {
     return change;
 }
 
-QString DifferenceText(double difference, Measure measure) {
+QString DifferenceText(double difference, const Measure& measure) {
     if (HasDecimals(measure)) {
         return QString::asprintf("%+.2f", difference);
     }

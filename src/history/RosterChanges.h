@@ -4,65 +4,66 @@
 
 #include <QString>
 
-#include <array>
-#include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What the history compares between two snapshots of a character, and how.
 namespace RosterChanges {
 
-inline constexpr int64_t kSecondsPerDay = 86400;
+// One value compared. Raid values are the bosses of a raid of the boss table defeated at
+// least once on a difficulty.
+struct Measure {
+    enum class Kind { BestItemLevel, EquippedItemLevel, ArtifactLevel, BossesDefeated, Keystones };
 
-// The values compared, in the order every output shows them. Raid values are the bosses of
-// that raid defeated at least once on the difficulty.
-enum class Measure {
-    BestItemLevel,
-    EquippedItemLevel,
-    ArtifactLevel,
-    EmeraldNightmareHeroic,
-    EmeraldNightmareMythic,
-    TrialOfValorHeroic,
-    TrialOfValorMythic,
-    NightholdHeroic,
-    NightholdMythic,
-    KeystonePlus2,
-    KeystonePlus5,
-    KeystonePlus10,
-    KeystonePlus15,
-};
-inline constexpr int kMeasureCount = 13;
-inline constexpr std::array<Measure, kMeasureCount> kMeasures{
-    Measure::BestItemLevel,          Measure::EquippedItemLevel,      Measure::ArtifactLevel,
-    Measure::EmeraldNightmareHeroic, Measure::EmeraldNightmareMythic, Measure::TrialOfValorHeroic,
-    Measure::TrialOfValorMythic,     Measure::NightholdHeroic,        Measure::NightholdMythic,
-    Measure::KeystonePlus2,          Measure::KeystonePlus5,          Measure::KeystonePlus10,
-    Measure::KeystonePlus15,
+    Kind kind;
+    int raid = 0;        // BossesDefeated: the raid in the boss table
+    int difficulty = 0;  // BossesDefeated: 0 lfr to 3 mythic
+    int keystone = 0;    // Keystones: 0 for 2+, 1 for 5+, 2 for 10+, 3 for 15+
+
+    bool operator==(const Measure&) const = default;
 };
 
-// The measure's name in column headers and JSON fields, such as "equipped_item_level".
-const char* Name(Measure measure);
+inline constexpr Measure kBestItemLevel{Measure::Kind::BestItemLevel};
+inline constexpr Measure kEquippedItemLevel{Measure::Kind::EquippedItemLevel};
+inline constexpr Measure kArtifactLevel{Measure::Kind::ArtifactLevel};
+
+// Every measure, in the order every output shows them: the item levels and artifact level,
+// heroic and mythic bosses defeated of each raid, the keystone clears.
+const std::vector<Measure>& Measures();
+// Keystone clears 2+ to 15+, keystone 0 to kKeystoneLevels - 1.
+inline constexpr int kKeystoneLevels = 4;
+Measure Keystone(int keystone);
+
+// The measure's name in column headers and JSON fields, such as "equipped_item_level",
+// "nighthold_mythic" or "keystone_plus2".
+std::string Name(const Measure& measure);
 // Whether it is read with two decimals (the item levels) rather than as a whole number.
-bool HasDecimals(Measure measure);
-// The row's value; none when the row has no readable value (an empty text, a raid whose
-// kills were not read).
-std::optional<double> ValueOf(const CharacterRow& row, Measure measure);
+bool HasDecimals(const Measure& measure);
+// The row's value; none when the row has no readable value (an empty text, a value that is
+// not a finite number, counts the run did not read).
+std::optional<double> ValueOf(const CharacterRow& row, const Measure& measure);
 
 struct Change {
     std::optional<Snapshot> newest;
-    // The newest snapshot at least the days older than the newest one; none without one.
+    // The newest snapshot whose local date is at least the days before the newest one's;
+    // none without one.
     std::optional<Snapshot> older;
-    // Newest minus older, where both have a value.
-    std::array<std::optional<double>, kMeasureCount> differences{};
+    // Newest minus older, in the order of Measures(), where both have a value.
+    std::vector<std::optional<double>> differences =
+        std::vector<std::optional<double>>(Measures().size());
 };
 
-// The newest of the snapshots (oldest first) taken at least the days before `before`, and
-// always strictly before it, so that with 0 days a snapshot is never compared with itself.
-std::optional<Snapshot> NewestAtLeastDaysBefore(const std::vector<Snapshot>& snapshots,
-                                                int64_t before, int days);
+// The change's difference of the measure.
+std::optional<double> Difference(const Change& change, const Measure& measure);
+
+// Of the snapshots (oldest first), the newest one before the last whose local calendar date is
+// at least the days before the last one's: with 7, last week's run whatever its hour; with 0,
+// the run just before the last.
+std::optional<Snapshot> DaysBeforeNewest(const std::vector<Snapshot>& snapshots, int days);
 // The change of the character over the days, from its snapshots oldest first.
 Change ChangeOver(const std::vector<Snapshot>& snapshots, int days);
-// The change of a value as the window and the command line print it: "+3.50", "-1", "0".
-QString DifferenceText(double difference, Measure measure);
+// The change of a value as the window and the command line print it: "+3.50", "-1", "+0".
+QString DifferenceText(double difference, const Measure& measure);
 
 }  // namespace RosterChanges

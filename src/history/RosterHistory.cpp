@@ -9,7 +9,7 @@ namespace RosterHistory {
 
 namespace {
 
-QString ValueText(const std::optional<double>& value, RosterChanges::Measure measure) {
+QString ValueText(const std::optional<double>& value, const RosterChanges::Measure& measure) {
     if (!value) {
         return {};
     }
@@ -22,12 +22,12 @@ Json::Value SnapshotJson(const std::optional<Snapshot>& snapshot) {
         return {};
     }
     Json::Value json = RowJson::Row(snapshot->row);
-    json["taken_utc"] = UtcText(snapshot->takenUtc).toStdString();
-    for (RosterChanges::Measure measure : RosterChanges::kMeasures) {
-        if (measure >= RosterChanges::Measure::EmeraldNightmareHeroic &&
-            measure <= RosterChanges::Measure::NightholdMythic) {
+    json["taken"] = RowJson::Time(snapshot->takenUtc);
+    // The row has the other measures under the same names already.
+    for (const RosterChanges::Measure& measure : RosterChanges::Measures()) {
+        if (measure.kind == RosterChanges::Measure::Kind::BossesDefeated) {
             const auto value = RosterChanges::ValueOf(snapshot->row, measure);
-            json["bosses_defeated"][RosterChanges::Name(measure)] =
+            json[RosterChanges::Name(measure)] =
                 value ? Json::Value(static_cast<int>(*value)) : Json::Value();
         }
     }
@@ -38,16 +38,20 @@ Json::Value SnapshotJson(const std::optional<Snapshot>& snapshot) {
 
 std::optional<std::vector<Line>> Read(HistoryStore& store, const std::vector<CharacterRow>& listed,
                                       int days) {
-    std::vector<Line> lines;
+    std::vector<CharacterKey> keys;
     for (const CharacterRow& row : listed) {
-        auto snapshots = store.Snapshots(KeyOf(row));
-        if (!snapshots) {
-            return std::nullopt;
-        }
+        keys.push_back(KeyOf(row));
+    }
+    auto roster = store.Roster(keys);
+    if (!roster) {
+        return std::nullopt;
+    }
+    std::vector<Line> lines;
+    for (size_t at = 0; at < listed.size(); ++at) {
         Line& line = lines.emplace_back();
-        line.listed = row;
-        line.change = RosterChanges::ChangeOver(*snapshots, days);
-        line.snapshots = std::move(*snapshots);
+        line.listed = listed[at];
+        line.change = RosterChanges::ChangeOver((*roster)[at], days);
+        line.snapshots = std::move((*roster)[at]);
     }
     return lines;
 }
@@ -61,8 +65,8 @@ QStringList HeaderCells() {
                       QStringLiteral("realm"),      QStringLiteral("name"),
                       QStringLiteral("class"),      QStringLiteral("level"),
                       QStringLiteral("newest_utc"), QStringLiteral("older_utc")};
-    for (RosterChanges::Measure measure : RosterChanges::kMeasures) {
-        const QString name = QString::fromLatin1(RosterChanges::Name(measure));
+    for (const RosterChanges::Measure& measure : RosterChanges::Measures()) {
+        const QString name = QString::fromStdString(RosterChanges::Name(measure));
         cells << name << name + QStringLiteral("_change");
     }
     return cells;
@@ -79,8 +83,9 @@ QStringList Cells(const Line& line) {
                       change.newest ? shown.level : QString(),
                       change.newest ? UtcText(change.newest->takenUtc) : QString(),
                       change.older ? UtcText(change.older->takenUtc) : QString()};
-    for (size_t at = 0; at < RosterChanges::kMeasures.size(); ++at) {
-        const RosterChanges::Measure measure = RosterChanges::kMeasures[at];
+    const std::vector<RosterChanges::Measure>& measures = RosterChanges::Measures();
+    for (size_t at = 0; at < measures.size(); ++at) {
+        const RosterChanges::Measure& measure = measures[at];
         cells << (change.newest ? ValueText(RosterChanges::ValueOf(shown, measure), measure)
                                 : QString());
         const auto& difference = change.differences[at];
@@ -102,9 +107,10 @@ Json::Value Document(const std::vector<Line>& lines, int days) {
         character["newest"] = SnapshotJson(line.change.newest);
         character["older"] = SnapshotJson(line.change.older);
         Json::Value changes(Json::objectValue);
-        for (size_t at = 0; at < RosterChanges::kMeasures.size(); ++at) {
+        const std::vector<RosterChanges::Measure>& measures = RosterChanges::Measures();
+        for (size_t at = 0; at < measures.size(); ++at) {
             const auto& difference = line.change.differences[at];
-            changes[RosterChanges::Name(RosterChanges::kMeasures[at])] =
+            changes[RosterChanges::Name(measures[at])] =
                 difference ? Json::Value(*difference) : Json::Value();
         }
         character["changes"] = changes;

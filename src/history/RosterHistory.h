@@ -22,7 +22,8 @@ struct Line {
     std::vector<Snapshot> snapshots;  // oldest first
 };
 
-// None, with the store's reason in it, when the store cannot be read.
+// Reads the roster in one pass. None, with the store's reason in it, when the store cannot be
+// read.
 std::optional<std::vector<Line>> Read(HistoryStore& store, const std::vector<CharacterRow>& listed,
                                       int days);
 
@@ -36,7 +37,8 @@ QStringList HeaderCells();
 QStringList Cells(const Line& line);
 
 // The roster as one JSON document: the days, and per character its key, both snapshots
-// (null when missing) with every value, and the changes as numbers (null where none).
+// (null when missing) as RowJson rows with the time taken and the bosses defeated, and the
+// changes as numbers (null where none) under the names the snapshots give their values.
 Json::Value Document(const std::vector<Line>& lines, int days);
 
 }  // namespace RosterHistory

@@ -1,8 +1,10 @@
 #include "history/RosterReport.h"
 
+#include "history/RosterChanges.h"
 #include "lists/ClassColours.h"
 #include "lists/ListColumns.h"
 #include "lists/ListLines.h"
+#include "raid/BossTable.h"
 
 #include <QDateTime>
 
@@ -38,28 +40,40 @@ svg text { font-size: 10px; fill: #333; }
 @media print { body { margin: 0; } }
 )";
 
-struct Raid {
-    const char* name;
-    int firstBoss;
-    int bossCount;
-};
+// Characters XML 1.0 allows nowhere, not even escaped: a page holding one is no page at all.
+bool XmlForbidden(char16_t unit) {
+    return (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') || unit == 0xFFFE ||
+           unit == 0xFFFF;
+}
 
-constexpr Raid kRaids[] = {
-    {"Emerald Nightmare", 0, 7},
-    {"Trial of Valor", 7, 3},
-    {"Nighthold", 10, 10},
-};
-
+// A text from outside (a server's, a list file's) as the page may hold it.
 QString Escaped(const QString& text) {
-    return text.toHtmlEscaped();
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar unit = text[at];
+        if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+            kept += unit;
+            kept += text[++at];
+        } else if (!unit.isSurrogate() && !XmlForbidden(unit.unicode())) {
+            kept += unit;
+        }
+    }
+    return kept.toHtmlEscaped();
 }
 
 QString Header(int column) {
     return QString::fromUtf8(ListColumns::kColumns[static_cast<size_t>(column)].header);
 }
 
+// Dates and times are the user's, as the window shows them.
 QString DateText(int64_t takenUtc) {
-    return QDateTime::fromSecsSinceEpoch(takenUtc).toUTC().toString(QStringLiteral("yyyy-MM-dd"));
+    return QDateTime::fromSecsSinceEpoch(takenUtc).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString TimeText(int64_t takenUtc) {
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(takenUtc);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
 }
 
 QString Number(double value) {
@@ -67,7 +81,7 @@ QString Number(double value) {
 }
 
 // A value with its change beside it, coloured by direction.
-QString ValueCell(const RosterHistory::Line& line, Measure measure) {
+QString ValueCell(const RosterHistory::Line& line, const Measure& measure) {
     if (!line.change.newest) {
         return QStringLiteral("<td></td>");
     }
@@ -77,7 +91,7 @@ QString ValueCell(const RosterHistory::Line& line, Measure measure) {
         cell += RosterChanges::HasDecimals(measure) ? Number(*value)
                                                     : QString::asprintf("%.0f", *value);
     }
-    const auto& difference = line.change.differences[static_cast<size_t>(measure)];
+    const auto difference = RosterChanges::Difference(line.change, measure);
     if (difference) {
         const char* direction = *difference > 0 ? "up" : (*difference < 0 ? "down" : "same");
         cell += QStringLiteral(" <span class=\"%1\">(%2)</span>")
@@ -116,14 +130,12 @@ QString RosterTable(const std::vector<RosterHistory::Line>& lines) {
                     "<td class=\"text\">%4</td>")
                     .arg(RowStyle(row), Escaped(row.realmName), Escaped(line.listed.characterName),
                          line.change.newest ? Escaped(DescriptionCell(row)) : QString());
-        html += ValueCell(line, Measure::BestItemLevel) +
-                ValueCell(line, Measure::EquippedItemLevel) +
-                ValueCell(line, Measure::ArtifactLevel);
+        html += ValueCell(line, RosterChanges::kBestItemLevel) +
+                ValueCell(line, RosterChanges::kEquippedItemLevel) +
+                ValueCell(line, RosterChanges::kArtifactLevel);
         html += QStringLiteral("<td>%1</td><td>%2</td></tr>\n")
-                    .arg(line.change.newest ? RosterHistory::UtcText(line.change.newest->takenUtc)
-                                            : QString(),
-                         line.change.older ? RosterHistory::UtcText(line.change.older->takenUtc)
-                                           : QString());
+                    .arg(line.change.newest ? TimeText(line.change.newest->takenUtc) : QString(),
+                         line.change.older ? TimeText(line.change.older->takenUtc) : QString());
     }
     return html + QStringLiteral("</table>\n");
 }
@@ -190,38 +202,37 @@ QString Chart(const RosterHistory::Line& line, int index) {
     return svg + QStringLiteral("</svg></figure>\n");
 }
 
-QString Defeated(const CharacterRow& row, const Raid& raid, int difficulty) {
-    int defeated = 0;
-    bool counted = false;
-    for (int boss = raid.firstBoss; boss < raid.firstBoss + raid.bossCount; ++boss) {
-        const BossKills& kills = KillsAt(row, boss);
-        const int32_t count = std::array{kills.lfr, kills.normal, kills.heroic,
-                                         kills.mythic}[static_cast<size_t>(difficulty)];
-        counted = counted || count >= 0;
-        defeated += count > 0 ? 1 : 0;
+QString DefeatedCell(const CharacterRow& row, int raid, int difficulty) {
+    const auto defeated =
+        RosterChanges::ValueOf(row, {Measure::Kind::BossesDefeated, raid, difficulty});
+    if (!defeated) {
+        return {};
     }
-    return counted ? QStringLiteral("%1/%2").arg(defeated).arg(raid.bossCount) : QString();
+    return QStringLiteral("%1/%2")
+        .arg(static_cast<int>(*defeated))
+        .arg(BossTable::kRaids[static_cast<size_t>(raid)].bossCount);
 }
 
 QString KillMatrix(const std::vector<RosterHistory::Line>& lines) {
     QString html = QStringLiteral("<table id=\"kills\"><tr><th rowspan=\"2\">%1</th>")
                        .arg(Header(ListColumns::kCharacter));
-    for (const Raid& raid : kRaids) {
-        html += QStringLiteral("<th colspan=\"4\">%1</th>").arg(QString::fromLatin1(raid.name));
+    for (const BossTable::Raid& raid : BossTable::kRaids) {
+        html += QStringLiteral("<th colspan=\"4\">%1</th>").arg(QString::fromUtf8(raid.name));
     }
     html += QStringLiteral("</tr><tr>");
-    for (size_t raid = 0; raid < std::size(kRaids); ++raid) {
+    for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
         html += QStringLiteral("<th>LFR</th><th>N</th><th>H</th><th>M</th>");
     }
     html += QStringLiteral("</tr>\n");
     for (const RosterHistory::Line& line : lines) {
         html += QStringLiteral("<tr><td>%1</td>").arg(Escaped(line.listed.characterName));
-        for (const Raid& raid : kRaids) {
-            for (int difficulty = 0; difficulty < 4; ++difficulty) {
-                html += QStringLiteral("<td>%1</td>")
-                            .arg(line.change.newest
-                                     ? Defeated(line.change.newest->row, raid, difficulty)
-                                     : QString());
+        for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
+            for (int difficulty = 0; difficulty < BossTable::kDifficultyCount; ++difficulty) {
+                html +=
+                    QStringLiteral("<td>%1</td>")
+                        .arg(line.change.newest ? DefeatedCell(line.change.newest->row,
+                                                               static_cast<int>(raid), difficulty)
+                                                : QString());
             }
         }
         html += QStringLiteral("</tr>\n");
@@ -236,9 +247,8 @@ QString KeystoneTable(const std::vector<RosterHistory::Line>& lines) {
                        .arg(Header(ListColumns::kCharacter));
     for (const RosterHistory::Line& line : lines) {
         html += QStringLiteral("<tr><td>%1</td>").arg(Escaped(line.listed.characterName));
-        for (Measure measure : {Measure::KeystonePlus2, Measure::KeystonePlus5,
-                                Measure::KeystonePlus10, Measure::KeystonePlus15}) {
-            html += ValueCell(line, measure);
+        for (int keystone = 0; keystone < RosterChanges::kKeystoneLevels; ++keystone) {
+            html += ValueCell(line, RosterChanges::Keystone(keystone));
         }
         html += QStringLiteral("</tr>\n");
     }
@@ -250,7 +260,8 @@ QString KeystoneTable(const std::vector<RosterHistory::Line>& lines) {
 std::vector<ChartPoint> ChartPoints(const std::vector<Snapshot>& snapshots) {
     std::vector<ChartPoint> points;
     for (const Snapshot& snapshot : snapshots) {
-        if (const auto value = RosterChanges::ValueOf(snapshot.row, Measure::EquippedItemLevel)) {
+        if (const auto value =
+                RosterChanges::ValueOf(snapshot.row, RosterChanges::kEquippedItemLevel)) {
             points.push_back({snapshot.takenUtc, *value, 0, 0});
         }
     }
@@ -282,11 +293,11 @@ QString Build(const std::vector<RosterHistory::Line>& lines, int days, int64_t m
         "<meta charset=\"UTF-8\"/>\n<title>Lumenrook roster</title>\n<style>");
     html += QString::fromUtf8(kStyle);
     html += QStringLiteral("</style>\n</head>\n<body>\n<h1>Lumenrook roster</h1>\n");
-    html += QStringLiteral("<p>%1 UTC; changes over at least %2 days.</p>\n")
-                .arg(RosterHistory::UtcText(madeUtc))
+    html += QStringLiteral("<p>%1; changes over at least %2 calendar days.</p>\n")
+                .arg(TimeText(madeUtc))
                 .arg(days);
     html += RosterTable(lines);
-    html += QStringLiteral("<h2>%1 (UTC)</h2>\n<div class=\"charts\">\n")
+    html += QStringLiteral("<h2>%1</h2>\n<div class=\"charts\">\n")
                 .arg(Header(ListColumns::kEquippedItemLevel));
     for (size_t index = 0; index < lines.size(); ++index) {
         html += Chart(lines[index], static_cast<int>(index));

@@ -1,14 +1,12 @@
 #include "lists/ProfileToRow.h"
 
+#include "raid/BossTable.h"
 #include "service/JsonRead.h"
 #include "service/JsonText.h"
 #include "service/ProfileDocument.h"
 #include "service/ReferenceTables.h"
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <iterator>
 
 namespace {
 
@@ -17,25 +15,6 @@ using JsonRead::Element;
 using JsonRead::Integer;
 using JsonRead::Member;
 using JsonRead::Text;
-
-// Boss ids of the web API in the order in which a row keeps the bosses' kills: 0 to 6 the
-// Emerald Nightmare, 7 to 9 the Trial of Valor, 10 to 19 the Nighthold.
-constexpr std::array<int32_t, 20> kBossIds{
-    103160, 111000, 105393, 100497, 102679, 113534, 103769, 115323, 114344, 93394,
-    102263, 104415, 104288, 107699, 103685, 101002, 104528, 103758, 110965, 105503,
-};
-
-// The raids whose bosses the row keeps; the document lists every raid the game ever had.
-constexpr std::array<int32_t, 3> kRaidIds{8026, 8025, 8440};
-
-int BossIndex(int32_t bossId) {
-    const auto* found = std::find(kBossIds.begin(), kBossIds.end(), bossId);
-    return found == kBossIds.end() ? -1 : static_cast<int>(std::distance(kBossIds.begin(), found));
-}
-
-bool IsKeptRaid(int32_t raidId) {
-    return std::find(kRaidIds.begin(), kRaidIds.end(), raidId) != kRaidIds.end();
-}
 
 QString SelectedSpecName(const Json::Value& root) {
     const Json::Value& talents = Member(root, "talents");
@@ -53,19 +32,20 @@ void FillRaidKills(const Json::Value& root, CharacterRow& row) {
     const Json::Value& raids = Member(Member(root, "progression"), "raids");
     for (Json::ArrayIndex r = 0; r < Count(raids); ++r) {
         const Json::Value& raid = Element(raids, r);
-        if (!IsKeptRaid(Integer(Member(raid, "id")))) {
+        if (!BossTable::HoldsRaid(Integer(Member(raid, "id")))) {
             continue;
         }
         const Json::Value& bosses = Member(raid, "bosses");
         for (Json::ArrayIndex b = 0; b < Count(bosses); ++b) {
             const Json::Value& boss = Element(bosses, b);
-            const int index = BossIndex(Integer(Member(boss, "id")));
+            const int index = BossTable::BossOfApiId(Integer(Member(boss, "id")));
             if (index < 0) {
                 continue;
             }
             KillsAt(row, index) = {
                 Integer(Member(boss, "lfrKills")), Integer(Member(boss, "normalKills")),
                 Integer(Member(boss, "heroicKills")), Integer(Member(boss, "mythicKills"))};
+            row.read.SetBoss(index);
         }
     }
 }
@@ -102,6 +82,7 @@ bool FillRowFromProfile(std::string_view answer, CharacterRow& row, const Settin
     }
     if (settings.checkKeystone != 0) {
         row.keystoneClears = ProfileDocument::KeystoneClearCounts(root);
+        row.read.keystones = true;
     }
     return true;
 }

@@ -2,33 +2,86 @@
 
 #include "raid/BossTable.h"
 
+#include <QDateTime>
+
 namespace RowJson {
 
 namespace {
+
+// Korean time has had no daylight saving since 1988.
+constexpr int kKoreanOffsetSeconds = 9 * 60 * 60;
 
 Json::Value String(const QString& text) {
     return Json::Value(text.toStdString());
 }
 
-Json::Value Count(int32_t count) {
-    return count < 0 ? Json::Value() : Json::Value(count);
+Json::Value IsoText(const QDateTime& moment) {
+    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
+}  // namespace
+
+Json::Value LastUpdated(const QString& text) {
+    const QDateTime local = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (local.isValid()) {
+        return IsoText(local);
+    }
+    for (const QString& format :
+         {QStringLiteral("yyyy-MM-dd HH:mm"), QStringLiteral("yyyy/MM/dd HH:mm")}) {
+        QDateTime korean = QDateTime::fromString(text, format);
+        if (korean.isValid()) {
+            korean.setOffsetFromUtc(kKoreanOffsetSeconds);
+            return IsoText(korean);
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// An error mark is the only text a number cell holds besides its number.
+Json::Value Mark(const QString& text) {
+    if (text.trimmed().isEmpty() || FiniteNumber(text)) {
+        return {};
+    }
+    return String(text);
+}
+
+Json::Value Count(int32_t count, bool read) {
+    return !read || count < 0 ? Json::Value() : Json::Value(count);
 }
 
 }  // namespace
 
 Json::Value Number(const QString& text) {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
+    const auto value = FiniteNumber(text);
+    if (!value) {
         return {};
     }
     bool whole = false;
-    const int64_t integer = trimmed.toLongLong(&whole);
-    if (whole) {
-        return Json::Value(static_cast<Json::Int64>(integer));
+    const int64_t integer = text.trimmed().toLongLong(&whole);
+    return whole ? Json::Value(static_cast<Json::Int64>(integer)) : Json::Value(*value);
+}
+
+Json::Value Time(int64_t utc) {
+    return IsoText(QDateTime::fromSecsSinceEpoch(utc));
+}
+
+void AddKeystones(const KeystoneClears& clears, bool read, Json::Value& json) {
+    json["keystone_plus2"] = Count(clears.plus2, read);
+    json["keystone_plus5"] = Count(clears.plus5, read);
+    json["keystone_plus10"] = Count(clears.plus10, read);
+    json["keystone_plus15"] = Count(clears.plus15, read);
+}
+
+Json::Value Boss(const QString& name, const BossKills& kills, bool read) {
+    Json::Value boss(Json::objectValue);
+    boss["name"] = String(name);
+    for (size_t difficulty = 0; difficulty < BossTable::kDifficultyCount; ++difficulty) {
+        boss[BossTable::kDifficultyKeys[difficulty]] =
+            Count(kills.*BossTable::kDifficultyCounts[difficulty], read);
     }
-    bool number = false;
-    const double value = trimmed.toDouble(&number);
-    return number ? Json::Value(value) : String(text);
+    return boss;
 }
 
 Json::Value Row(const CharacterRow& row) {
@@ -44,25 +97,24 @@ Json::Value Row(const CharacterRow& row) {
     json["best_item_level"] = Number(row.bestItemLevel);
     json["equipped_item_level"] = Number(row.equippedItemLevel);
     json["artifact_level"] = Number(row.artifactLevel);
-    json["last_updated"] = String(row.lastUpdated);
-    Json::Value kills(Json::arrayValue);
-    for (int boss = 0; boss < BossTable::kBossCount; ++boss) {
-        const BossKills& counts = KillsAt(row, boss);
+    json["mark"] = Mark(row.artifactLevel);
+    json["last_updated"] = LastUpdated(row.lastUpdated);
+    AddKeystones(row.keystoneClears, row.read.keystones, json);
+    Json::Value raids(Json::arrayValue);
+    for (const BossTable::Raid& raid : BossTable::kRaids) {
         Json::Value entry(Json::objectValue);
-        entry["boss"] = BossTable::kBosses[static_cast<size_t>(boss)].searchedName;
-        entry["lfr"] = Count(counts.lfr);
-        entry["normal"] = Count(counts.normal);
-        entry["heroic"] = Count(counts.heroic);
-        entry["mythic"] = Count(counts.mythic);
-        kills.append(entry);
+        entry["raid"] = raid.key;
+        entry["name"] = raid.name;
+        Json::Value bosses(Json::arrayValue);
+        for (int boss = raid.firstBoss; boss < raid.firstBoss + raid.bossCount; ++boss) {
+            bosses.append(
+                Boss(QString::fromUtf8(BossTable::kBosses[static_cast<size_t>(boss)].searchedName),
+                     KillsAt(row, boss), row.read.Boss(boss)));
+        }
+        entry["bosses"] = bosses;
+        raids.append(entry);
     }
-    json["kills"] = kills;
-    Json::Value clears(Json::objectValue);
-    clears["plus2"] = row.keystoneClears.plus2;
-    clears["plus5"] = row.keystoneClears.plus5;
-    clears["plus10"] = row.keystoneClears.plus10;
-    clears["plus15"] = row.keystoneClears.plus15;
-    json["keystone_clears"] = clears;
+    json["raids"] = raids;
     return json;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QStringView>
 
+#include <algorithm>
+
 namespace BossTable {
 
 namespace {
@@ -42,6 +44,20 @@ BossKills ReadBoss(const QString& page, const char* searchedName) {
 
 }  // namespace
 
+int BossOfApiId(int32_t apiId) {
+    for (int boss = 0; boss < kBossCount; ++boss) {
+        if (kBosses[static_cast<size_t>(boss)].apiId == apiId) {
+            return boss;
+        }
+    }
+    return -1;
+}
+
+bool HoldsRaid(int32_t apiId) {
+    return std::any_of(kRaids.begin(), kRaids.end(),
+                       [apiId](const Raid& raid) { return raid.apiId == apiId; });
+}
+
 QString Label(int boss) {
     const Boss& entry = kBosses[static_cast<size_t>(boss)];
     return QString::fromUtf8(entry.panelName != nullptr ? entry.panelName : entry.searchedName) +
@@ -51,6 +67,7 @@ QString Label(int boss) {
 void ReadKillCounts(const QString& page, CharacterRow& row) {
     for (int boss = 0; boss < kBossCount; ++boss) {
         KillsAt(row, boss) = ReadBoss(page, kBosses[static_cast<size_t>(boss)].searchedName);
+        row.read.SetBoss(boss);
     }
 }
 

@@ -186,6 +186,8 @@ void RefreshEngine::RefreshWorker(const std::shared_ptr<RefreshContext>& context
 
 bool RefreshEngine::FetchRow(const std::shared_ptr<RefreshContext>& context, int index,
                              CharacterRow& row, bool& documentRead) {
+    // The row keeps the counts of earlier runs for the panel; this run has read none yet.
+    row.read = {};
     if (row.locale == QLatin1StringView(kKoreanLocale)) {
         QString page;
         // A page already being read when the stop comes still gives the row its values.

@@ -382,10 +382,21 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithOneLine) {
     ASSERT_TRUE(list.write("Locale:ko_KR  Slug:아즈샤라  Server:아즈샤라  Character:검은방패\r\n") >
                 0);
     list.close();
-    // A full disk: every write fails with ENOSPC.
-    for (const QStringList& arguments :
+    // A full disk: every write fails with ENOSPC. Every command in every format.
+    std::vector<QStringList> runs{{QStringLiteral("--help")}};
+    for (const QStringList& command :
          {QStringList{QStringLiteral("search"), QStringLiteral("서리불꽃")},
-          QStringList{QStringLiteral("refresh")}, QStringList{QStringLiteral("--help")}}) {
+          QStringList{QStringLiteral("refresh")}, QStringList{QStringLiteral("history")}}) {
+        for (const char* format : {"tsv", "csv", "json"}) {
+            runs.push_back(command +
+                           QStringList{QStringLiteral("--format"), QString::fromLatin1(format)});
+        }
+    }
+    const QStringList detail{QStringLiteral("detail"), QStringLiteral("가로나"),
+                             QStringLiteral("서리불꽃")};
+    runs.push_back(detail);
+    runs.push_back(detail + QStringList{QStringLiteral("--format=json")});
+    for (const QStringList& arguments : runs) {
         const Finished run = Cli(arguments, {}, QStringLiteral("/dev/full"));
         const std::string command = arguments.join(u' ').toStdString();
         EXPECT_EQ(run.status, 5) << command;

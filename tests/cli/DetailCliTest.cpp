@@ -62,6 +62,8 @@ TEST_F(DetailCliTest, PrintsTheReportsTextsInTheWindowsReadingOrder) {
     EXPECT_GT(firstBoss, keystone - lines.begin()) << "every raid's rows at the end";
     EXPECT_EQ(lines[firstBoss - 1], QStringLiteral(" 공찾   일반   영웅   신화"));
 
+    EXPECT_FALSE(run.out.contains(u'\r')) << "line ends are the terminal's";
+
     const Finished json = Cli({QStringLiteral("detail"), QStringLiteral("가로나"),
                                QStringLiteral("서리불꽃"), QStringLiteral("--format=json")});
     ASSERT_EQ(json.status, 0) << json.err.toStdString();
@@ -71,12 +73,52 @@ TEST_F(DetailCliTest, PrintsTheReportsTextsInTheWindowsReadingOrder) {
     const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     ASSERT_TRUE(reader->parse(text.data(), text.data() + text.size(), &document, &errors));
     EXPECT_EQ(document["realm"].asString(), "가로나");
-    // A label's text, the first line's with its line breaks, is one entry.
-    QStringList labels;
-    for (const Json::Value& label : document["lines"]) {
-        labels.push_back(QString::fromStdString(label.asString()));
+    EXPECT_EQ(document["name"].asString(), "서리불꽃");
+    EXPECT_EQ(document["level"], Json::Value(110));
+    for (const char* name : {"race", "class", "spec", "battlegroup"}) {
+        EXPECT_TRUE(document[name].isString() && !document[name].asString().empty()) << name;
     }
-    EXPECT_EQ(labels.join(u'\n'), lines.join(u'\n'));
+    for (const char* name :
+         {"best_item_level", "equipped_item_level", "artifact_level", "achievement_points",
+          "honorable_kills", "keystone_plus2", "keystone_plus15"}) {
+        EXPECT_TRUE(document[name].isNumeric()) << name;
+    }
+    EXPECT_THAT(document["last_updated"].asString(),
+                testing::MatchesRegex("[0-9-]{10}T[0-9:]{8}[+-][0-9]{2}:[0-9]{2}"));
+    // Both stat columns, every value a number.
+    EXPECT_EQ(document["attributes"].size() + document["enhancements"].size(), 36u);
+    for (const char* group : {"attributes", "enhancements"}) {
+        for (const Json::Value& stat : document[group]) {
+            EXPECT_TRUE(stat.isNumeric()) << group;
+        }
+    }
+    EXPECT_TRUE(document["attributes"]["str"].isNumeric());
+    EXPECT_TRUE(document["enhancements"]["crit_rating"].isNumeric());
+    ASSERT_GE(document["talents"].size(), 1u);
+    EXPECT_TRUE(document["talents"][0]["selected"].isBool());
+    EXPECT_TRUE(document["talents"][0]["role"].isString());
+    const Json::Value& raids = document["raids"];
+    ASSERT_GE(raids.size(), 1u);
+    EXPECT_GT(lines.indexOf(QString::fromStdString(raids[0]["name"].asString())), 0);
+    const Json::Value& boss = raids[raids.size() - 1]["bosses"][0];
+    EXPECT_TRUE(boss["name"].isString());
+    for (const char* difficulty : {"lfr", "normal", "heroic", "mythic"}) {
+        EXPECT_TRUE(boss[difficulty].isIntegral()) << difficulty;
+    }
+    // No value carries the window's padding or line ends.
+    std::vector<const Json::Value*> values{&document};
+    while (!values.empty()) {
+        const Json::Value& value = *values.back();
+        values.pop_back();
+        if (value.isString()) {
+            const QString string = QString::fromStdString(value.asString());
+            EXPECT_EQ(string, string.trimmed());
+            EXPECT_FALSE(string.contains(u'\t') || string.contains(u'\n')) << value.asString();
+        }
+        for (const Json::Value& member : value) {
+            values.push_back(&member);
+        }
+    }
 }
 
 TEST_F(DetailCliTest, AFailureEndsWithTheRequestsOwnText) {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Rows and snapshots as a run of the watch list would have read them.
+// Rows and snapshots as a run of the watch list would have read them: every value read.
 inline CharacterRow HistoryRow(const char* name, const char* equipped, int heroicKills = 1) {
     CharacterRow row;
     row.locale = QStringLiteral("ko_KR");
@@ -23,8 +23,10 @@ inline CharacterRow HistoryRow(const char* name, const char* equipped, int heroi
     row.lastUpdated = QStringLiteral("2026-12-01 21:04:11");
     for (int boss = 0; boss < 20; ++boss) {
         KillsAt(row, boss) = {3, 2, boss < 4 ? heroicKills : 0, 0};
+        row.read.SetBoss(boss);
     }
     row.keystoneClears = {12, 8, 3, 0};
+    row.read.keystones = true;
     return row;
 }
 

@@ -79,9 +79,10 @@ RosterHistory::Line LineOf(const char* name, std::vector<Snapshot> snapshots) {
 
 TEST(RosterReportTest, IsWellFormedSelfContainedAndChartsEverySnapshot) {
     std::vector<RosterHistory::Line> lines{
-        LineOf("서리불꽃", {At("서리불꽃", "2026-11-24T10:00:00Z", "895.00"),
-                            At("서리불꽃", "2026-12-01T10:00:00Z", "899.50"),
-                            At("서리불꽃", "2026-12-08T10:00:00Z", "898.25")}),
+        // Early mornings in Seoul, the evening before in UTC: dates are the user's.
+        LineOf("서리불꽃", {At("서리불꽃", "2026-11-23T20:00:00Z", "895.00"),
+                            At("서리불꽃", "2026-11-30T20:00:00Z", "899.50"),
+                            At("서리불꽃", "2026-12-07T20:00:00Z", "898.25")}),
         LineOf("<달&그림자>", {At("<달&그림자>", "2026-12-08T10:00:00Z", "880.00")}),
         LineOf("기록없음", {}),
     };
@@ -123,9 +124,54 @@ TEST(RosterReportTest, ChartPointsSpanThePlotAndSkipSnapshotsWithoutALevel) {
     EXPECT_LT(points[0].x, points[1].x);
     EXPECT_GT(points[0].y, points[1].y);
 
-    const auto flat = RosterReport::ChartPoints({snapshots[0]});
-    ASSERT_EQ(flat.size(), 1u);
-    EXPECT_GT(flat[0].y, 0.0) << "a single point sits inside the plot";
+    // A flat line sits across the middle of the plot, whose edges the rising line reaches.
+    const double top = points[1].y;
+    const double bottom = points[0].y;
+    for (const auto& flat : {RosterReport::ChartPoints({snapshots[0]}),
+                             RosterReport::ChartPoints({snapshots[0], snapshots[0]})}) {
+        ASSERT_FALSE(flat.empty());
+        for (const RosterReport::ChartPoint& point : flat) {
+            EXPECT_DOUBLE_EQ(point.y, (top + bottom) / 2);
+        }
+    }
+    EXPECT_DOUBLE_EQ(RosterReport::ChartPoints({snapshots[0]})[0].x,
+                     (points[0].x + points[1].x) / 2);
 }
 
+// Characters XML 1.0 forbids, in every text from a server or a list file: the page stays
+// well-formed and each text keeps the rest of its characters.
+TEST(RosterReportTest, DropsTheCharactersXmlForbidsFromEveryTextFromOutside) {
+    // Lone surrogates on either side of a kept character, and a pair that stays.
+    const QString forbidden = QString::fromUtf16(u"\x01\x08\x0B\x0C\x0E\x1F\xFFFE\xFFFF") +
+                              QChar(0xD800) + u'|' + QChar(0xDC00) + QString::fromUtf8("😀");
+    const auto dirty = [&forbidden](const char* text) {
+        return QString::fromUtf8(text) + forbidden;
+    };
+    const auto clean = [](const char* text) {
+        return QString::fromUtf8(text) + QString::fromUtf8("|😀");
+    };
+    Snapshot snapshot = At("서리불꽃", "2026-12-08T10:00:00Z", "898.25");
+    CharacterRow& row = snapshot.row;
+    row.realmName = dirty("아즈샤라");
+    row.raceName = dirty("인간");
+    row.className = dirty("성기사");
+    row.specName = dirty("신성");
+    row.level = QStringLiteral("110");
+    RosterHistory::Line withHistory = LineOf("서리불꽃", {snapshot});
+    withHistory.listed.characterName = dirty("서리불꽃");
+    RosterHistory::Line listedOnly = LineOf("없음", {});
+    listedOnly.listed.characterName = dirty("목록");
+    listedOnly.listed.realmName = dirty("하이잘");
+
+    const QString page =
+        RosterReport::Build({withHistory, listedOnly}, 7, Utc("2026-12-08T12:00:00Z"));
+    const Parsed parsed = Parse(page);
+    ASSERT_EQ(parsed.rosterRows.size(), 2u);
+    EXPECT_EQ(parsed.rosterRows[0][0], clean("아즈샤라"));
+    EXPECT_EQ(parsed.rosterRows[0][1], clean("서리불꽃"));
+    EXPECT_EQ(parsed.rosterRows[0][2],
+              QStringLiteral("110 %1 %2 %3").arg(clean("신성"), clean("성기사"), clean("인간")));
+    EXPECT_EQ(parsed.rosterRows[1][0], clean("하이잘"));
+    EXPECT_EQ(parsed.rosterRows[1][1], clean("목록"));
+}
 }  // namespace

@@ -125,6 +125,8 @@ TEST_F(FillRowFromProfileTest, GroupsTheSettingsLeaveOutKeepTheRowsValues) {
     EXPECT_EQ(row.keystoneClears, Earlier().keystoneClears);
     EXPECT_EQ(row.level, QStringLiteral("110"));
     EXPECT_EQ(row.artifactLevel, QStringLiteral("45"));
+    EXPECT_EQ(row.read.bosses, 0u) << "the kills kept are not this fill's";
+    EXPECT_FALSE(row.read.keystones) << "nor are the clears";
 
     // A row loaded from a file keeps its unknown kills.
     CharacterRow loaded;
@@ -240,6 +242,7 @@ TEST_F(FillRowFromProfileTest, RaidKillsGoToTheSlotOfTheBossId) {
     kills[19] = {2, 3, 0, 0};  // the last listing decides
     kills[11] = {0, 0, 1, 0};
     EXPECT_EQ(AllKills(row), kills);
+    EXPECT_EQ(row.read.bosses, 1u << 1 | 1u << 9 | 1u << 11 | 1u << 19) << "only the bosses listed";
 }
 
 TEST_F(FillRowFromProfileTest, KeystoneClearsWithTheirSettingOn) {
@@ -249,11 +252,13 @@ TEST_F(FillRowFromProfileTest, KeystoneClearsWithTheirSettingOn) {
     CharacterRow row = Earlier();
     ASSERT_TRUE(Fill(answer, row));
     EXPECT_EQ(row.keystoneClears, (KeystoneClears{120, 80, 31, 4}));
+    EXPECT_TRUE(row.read.keystones);
 
     UseSettings(false, false);
     CharacterRow kept = Earlier();
     ASSERT_TRUE(Fill(answer, kept));
     EXPECT_EQ(kept.keystoneClears, Earlier().keystoneClears);
+    EXPECT_FALSE(kept.read.keystones);
 }
 
 }  // namespace

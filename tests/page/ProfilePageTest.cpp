@@ -275,6 +275,7 @@ TEST(ReadProfilePage, FillsThePageFieldsAndClearsTheKeystones) {
         KillsAt(expected, boss) = BossKills{};
     }
     KillsAt(expected, 19) = BossKills{3, 2, 1, 0};
+    expected.read.bosses = (1u << 20) - 1;  // every boss read, named on the page or not
 
     // The refresh's reading keeps the keystone clears and counts nothing.
     CharacterRow refreshed = KnownRow();

@@ -36,6 +36,7 @@ TEST_P(ReadKillCounts, ReadsOneBossAndLeavesTheOthersUnknown) {
     CharacterRow row;
     KillsAt(row, 3) = BossKills{9, 9, 9, 9};  // whatever the row held before is replaced
     BossTable::ReadKillCounts(Text(c.page), row);
+    EXPECT_EQ(row.read.bosses, (1u << BossTable::kBossCount) - 1) << "every boss was looked for";
     for (int boss = 0; boss < BossTable::kBossCount; ++boss) {
         EXPECT_EQ(KillsAt(row, boss), boss == c.boss ? c.kills : BossKills{}) << "boss " << boss;
     }
