@@ -55,14 +55,19 @@ bool HasField(std::string_view fields, std::string_view wanted) {
 }  // namespace
 
 bool SandboxGuilds::Load(const QString& dir, const SandboxData& data, std::string& error) {
+    guilds_.clear();
     Json::Value root;
     Json::Value tables;
     const QDir folder(dir);
-    if (!ReadJson(folder.filePath(QStringLiteral("guilds.json")), root, error) ||
+    const QString file = folder.filePath(QStringLiteral("guilds.json"));
+    // A population of one's own may have no guilds.
+    if (!QFile::exists(file)) {
+        return true;
+    }
+    if (!ReadJson(file, root, error) ||
         !ReadJson(folder.filePath(QStringLiteral("tables.json")), tables, error)) {
         return false;
     }
-    guilds_.clear();
     // Lookups through const views never add the members they ask for.
     const Json::Value& classes = std::as_const(tables)["classes"];
     try {

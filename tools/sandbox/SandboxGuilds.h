@@ -20,8 +20,8 @@ public:
         std::string body;
     };
 
-    // Reads guilds.json of the folder. False with a reason when it is missing or names a realm
-    // or character the population lacks.
+    // Reads guilds.json of the folder; without one there are no guilds. False with a reason
+    // when it cannot be read or names a realm or character the population lacks.
     bool Load(const QString& dir, const SandboxData& data, std::string& error);
 
     // The web API's answer for api/<region>/wow/guild/<realm>/<guild>: the guild (its members
