@@ -692,6 +692,10 @@ void Micro(Table& table) {
               1.2);
     }
     table.Bound("LoadWatchList, 400 lines", time("LoadWatchList"), "us", 0);
+    // A guild import shows a guild of a thousand within 100 ms of its answer's arrival.
+    ratio("Guild of 998 members read into rows", "GuildMembersToRows", "JsonCpp parse",
+          "GuildJsonParse", 2.0);
+    table.Bound("Guild of 998 members read into rows", time("GuildMembersToRows"), "us", 100000);
 }
 
 int Drive() {

@@ -2,12 +2,15 @@
 // the profile page reading against a bare scan for the same markers, the profile fills against
 // JsonCpp's own parse of the same document. The deliberate 10 ms pauses are left out. Also the
 // roster history: a 400-row refresh recorded, history and report over five years of weekly
-// snapshots of 40 characters, and the charts of such a roster laid out and written as SVG.
+// snapshots of 40 characters, and the charts of such a roster laid out and written as SVG;
+// and a guild of 998 members read into rows, against the parse of its answer.
 //
 //   build-bench/bench/lumenrook_micro
 
 #include "Sandbox.h"
 #include "detail/CharacterDetail.h"
+#include "guild/GuildMembers.h"
+#include "guild/GuildRows.h"
 #include "history/ChartLayout.h"
 #include "history/ChartSvg.h"
 #include "history/HistoryStore.h"
@@ -169,6 +172,42 @@ void Parse(benchmark::State& state, const std::string& name) {
     }
 }
 
+std::string GuildAnswer() {
+    QFile file(
+        QStringLiteral(LUMENROOK_REALDATA_GUILD "/guild-members-eu-archimonde-2016-legion.json"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// What a guild import does with an answer on arrival: the members read, filtered in rank order
+// and turned into rows on their realms.
+void GuildMembersToRows(benchmark::State& state) {
+    const std::string answer = GuildAnswer();
+    const GuildRealms realms{QStringLiteral("en_GB"),
+                             {{QStringLiteral("Archimonde"), QStringLiteral("archimonde")}}};
+    for (auto _ : state) {
+        const std::optional<GuildRoster> roster = ReadGuildMembers(answer);
+        if (!roster || roster->members.size() != 998) {
+            state.SkipWithError("cannot read the guild");
+            return;
+        }
+        const std::vector<size_t> kept = KeptMembers(roster->members, {});
+        benchmark::DoNotOptimize(MemberRows(roster->members, realms));
+        benchmark::DoNotOptimize(kept);
+    }
+}
+
+void GuildJsonParse(benchmark::State& state) {
+    const std::string answer = GuildAnswer();
+    const Json::CharReaderBuilder builder;
+    for (auto _ : state) {
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        Json::Value root;
+        std::string errors;
+        benchmark::DoNotOptimize(
+            reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors));
+    }
+}
+
 void LoadWatchList(benchmark::State& state) {
     std::vector<CharacterRow> rows;
     for (int i = 0; i < kWatchListLines; ++i) {
@@ -317,6 +356,8 @@ void ChartSvgOfFiveYears(benchmark::State& state) {
 BENCHMARK(ReadProfilePage);
 BENCHMARK(MarkerScan);
 BENCHMARK(LoadWatchList);
+BENCHMARK(GuildJsonParse);
+BENCHMARK(GuildMembersToRows);
 BENCHMARK(RecordRoster)->Unit(benchmark::kMillisecond);
 BENCHMARK(HistoryOfFiveYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReportOfFiveYears)->Unit(benchmark::kMillisecond);

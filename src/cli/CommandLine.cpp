@@ -9,10 +9,13 @@ const char* const kHelp = R"(Usage: lumenrook-cli [--format tsv|csv|json] search
        lumenrook-cli [--format tsv|csv|json] history [LISTFILE] [--days N]
        lumenrook-cli report [LISTFILE] [--days N] --output FILE.html
        lumenrook-cli [--format json] detail REALM NAME [--locale LOCALE]
+       lumenrook-cli [--format tsv|csv|json|list] guild REALM GUILD [--locale LOCALE]
+                     [--ranks A-B] [--min-level N]
        lumenrook-cli --help
 
 Runs Lumenrook's character search or watch list refresh without the window and prints the
-lines the window's list would show; shows the roster history and one character's detail.
+lines the window's list would show; shows the roster history and one character's detail;
+lists a guild's members for the watch list.
 
 Commands:
   search NAME         Search for the character NAME on the eighteen Korean realms, or on
@@ -34,15 +37,24 @@ Commands:
                       window's lists name it) and print the report's texts in the window's
                       reading order: the general block, both stat columns, the talents,
                       the keystone line, then each raid's name and rows.
+  guild REALM GUILD   Fetch the members of the guild GUILD (its name as the game writes it)
+                      on REALM (as the window's lists name a realm) and print those kept,
+                      highest rank first: every rank unless --ranks, level 110 and above
+                      unless --min-level. A member on a connected realm is printed with
+                      that realm.
 
 Options:
-  --format tsv|csv|json
+  --format tsv|csv|json|list
                       Output format (default: tsv; detail prints its texts, one a line,
-                      unless json).
+                      unless json; list is for guild only).
   --days N            history, report: compare with a snapshot N calendar days older.
   --output FILE       report: the page to write, new or a regular file replaced whole;
                       never the history store, the settings file or the watch list file.
-  --locale LOCALE     detail: the character's locale (default: ko_KR).
+  --locale LOCALE     detail, guild: the character's or the guild's locale (default:
+                      ko_KR).
+  --ranks A-B         guild: keep the ranks A to B only (0 the guild master to 9; one
+                      number keeps that rank alone).
+  --min-level N       guild: keep members of level N and above (default: 110).
   -h, --help          Print this text and exit.
 
 Output:
@@ -54,12 +66,14 @@ Output:
        written as a space.
   csv: RFC 4180: lines ended by CRLF; a cell holding a comma, a double quote, CR or LF is
        enclosed in double quotes, its double quotes doubled.
-  A search that finds nobody prints the header line alone and succeeds.
+  A search that finds nobody, or a guild that keeps nobody, prints the header line alone
+  and succeeds.
   history: the cells locale, realm_slug, realm, name, class, level, newest_utc and
        older_utc (ISO 8601 UTC), then for each of best_item_level, equipped_item_level,
        artifact_level, the bosses defeated on heroic and mythic of emerald_nightmare,
        trial_of_valor and nighthold, and keystone_plus2/5/10/15: the newest value and
        its _change ("+3.50", "-1"); empty where a run did not read the value.
+  guild: the cells rank, level, class, race, spec, locale, realm_slug, realm and name.
   json: one JSON document in UTF-8. A number is a JSON number, or null where there is
        none (an empty cell, a value that is not a finite number, a value the run did not
        read); times are ISO 8601 with their offset from UTC.
@@ -77,6 +91,11 @@ Output:
        attributes and enhancements (the report's two stat columns, by the web API's stat
        names in lower case with underscores), talents [{"spec", "role", "selected",
        "talent_calculator"}], keystone_plus2/5/10/15 and raids as above, without "raid".
+       guild: {"locale", "realm", "guild", "members": [...]}, each member with rank
+       (null when the answer gives none) and level as numbers and class, race, spec (null
+       when the answer gives none), locale, realm_slug, realm and name as strings.
+  list: the watch list file's lines, "Locale:...  Slug:...  Server:...  Character:...", in
+       UTF-8 with CRLF line ends, to append to a list file.
 
 History:
   After a search or a refresh, every character whose profile document was read is stored
@@ -104,8 +123,9 @@ Exit status:
   5  Standard output could not be written in full (a full disk, say).
   6  history, report: the history store cannot be read (not a regular file, not a
      store, or written by a newer Lumenrook).
-  7  detail: the request failed; standard error gets the request's own text, as the
-     detail window's status line shows it (no key, the HTTP status, a NOT OK answer, an
+  7  detail, guild: the request failed; standard error gets the request's own text, as
+     the window's status line shows it (no key, the HTTP status, a NOT OK answer or the
+     service's reason for it, such as "Guild not found.", a transfer that failed, an
      inactive account, an answer that is not JSON).
   8  report: the output file cannot be written, is not a regular file, or is the
      history store, the settings file or the watch list file being reported.
@@ -137,12 +157,14 @@ std::variant<ListText::Format, UsageError> FormatNamed(const QString& name) {
     if (name == QLatin1StringView("csv")) {
         return ListText::Format::Csv;
     }
-    return UsageError{QStringLiteral("unknown format '%1' (tsv, csv or json)").arg(name)};
+    return UsageError{QStringLiteral("unknown format '%1' (tsv, csv, json or list)").arg(name)};
 }
 
 const char* const kDaysOption = "--days";
 const char* const kLocaleOption = "--locale";
 const char* const kOutputOption = "--output";
+const char* const kRanksOption = "--ranks";
+const char* const kMinLevelOption = "--min-level";
 
 // The value of the option at the argument, given as "--option VALUE" or "--option=VALUE"
 // (the index moves past it); none when the argument is another.
@@ -159,6 +181,22 @@ std::optional<std::variant<QString, UsageError>> OptionValue(const QStringList& 
         return UsageError{QStringLiteral("%1 needs a value").arg(name)};
     }
     return arguments[at];
+}
+
+// "A-B", or "A" for one rank alone, with 0 <= A <= B <= the lowest rank.
+std::optional<GuildFilter::Ranks> RanksNamed(const QString& text) {
+    const QStringList bounds = text.split(u'-');
+    if (bounds.size() > 2) {
+        return std::nullopt;
+    }
+    bool first = false;
+    bool last = false;
+    const GuildFilter::Ranks ranks{bounds.front().toInt(&first), bounds.back().toInt(&last)};
+    if (!first || !last || ranks.first < 0 || ranks.first > ranks.last ||
+        ranks.last > GuildFilter::kLowestRank) {
+        return std::nullopt;
+    }
+    return ranks;
 }
 
 }  // namespace
@@ -185,6 +223,28 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
             line.locale = std::get<QString>(*value);
             continue;
         }
+        if (auto value = OptionValue(arguments, at, kRanksOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            line.guildFilter.ranks = RanksNamed(std::get<QString>(*value));
+            if (!line.guildFilter.ranks) {
+                return UsageError{QStringLiteral(
+                    "--ranks needs A-B with ranks from 0 (the guild master) to 9, A not above B")};
+            }
+            continue;
+        }
+        if (auto value = OptionValue(arguments, at, kMinLevelOption)) {
+            if (auto* error = std::get_if<UsageError>(&*value)) {
+                return *error;
+            }
+            bool number = false;
+            line.guildFilter.minimumLevel = std::get<QString>(*value).toInt(&number);
+            if (!number || line.guildFilter.minimumLevel < 0) {
+                return UsageError{QStringLiteral("--min-level needs a whole number of 0 or more")};
+            }
+            continue;
+        }
         if (auto value = OptionValue(arguments, at, kDaysOption)) {
             if (auto* error = std::get_if<UsageError>(&*value)) {
                 return *error;
@@ -199,7 +259,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         QString format;
         if (argument == QLatin1StringView(kFormatOption)) {
             if (++at == arguments.size()) {
-                return UsageError{QStringLiteral("--format needs a value (tsv, csv or json)")};
+                return UsageError{
+                    QStringLiteral("--format needs a value (tsv, csv, json or list)")};
             }
             format = arguments[at];
         } else if (argument.startsWith(QLatin1StringView(kFormatOption) + u'=')) {
@@ -211,7 +272,8 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
             continue;
         }
         line.json = format == QLatin1StringView("json");
-        if (line.json) {
+        line.listLines = format == QLatin1StringView("list");
+        if (line.json || line.listLines) {
             continue;
         }
         auto named = FormatNamed(format);
@@ -223,7 +285,7 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
 
     if (words.isEmpty()) {
         return UsageError{
-            QStringLiteral("missing command (search, refresh, history, report or detail)")};
+            QStringLiteral("missing command (search, refresh, history, report, detail or guild)")};
     }
     const QString command = words.takeFirst();
     if (command == QLatin1StringView("search")) {
@@ -246,13 +308,23 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
         }
         line.command = CommandLine::Command::Detail;
         line.name = words.takeAt(1);
+    } else if (command == QLatin1StringView("guild")) {
+        if (words.size() < 2 || words[0].isEmpty() || words[1].isEmpty()) {
+            return UsageError{QStringLiteral("guild needs a REALM and a GUILD name")};
+        }
+        line.command = CommandLine::Command::Guild;
+        line.name = words.takeAt(1);
     } else {
         return UsageError{
-            QStringLiteral("unknown command '%1' (search, refresh, history, report or detail)")
+            QStringLiteral(
+                "unknown command '%1' (search, refresh, history, report, detail or guild)")
                 .arg(command)};
     }
     if (words.size() > 1) {
         return UsageError{QStringLiteral("unexpected argument '%1'").arg(words[1])};
+    }
+    if (line.listLines && line.command != CommandLine::Command::Guild) {
+        return UsageError{QStringLiteral("--format list is for guild only")};
     }
     line.argument = words.value(0);
     return line;

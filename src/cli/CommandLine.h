@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guild/GuildMembers.h"
 #include "watch/ListText.h"
 
 #include <QString>
@@ -16,11 +17,13 @@ inline constexpr int kUnreachable = 4;
 inline constexpr int kOutput = 5;
 inline constexpr int kHistoryStore = 6;
 inline constexpr int kDetail = 7;
+// A guild request fails as a detail request does.
+inline constexpr int kGuild = kDetail;
 inline constexpr int kReportFile = 8;
 }  // namespace ExitStatus
 
 struct CommandLine {
-    enum class Command { Help, Search, Refresh, History, Detail, Report };
+    enum class Command { Help, Search, Refresh, History, Detail, Report, Guild };
 
     Command command = Command::Help;
     // The character name of a search, the list file of a refresh (empty: the data folder's).
@@ -28,13 +31,18 @@ struct CommandLine {
     ListText::Format format = ListText::Format::Tsv;
     // --format json: one JSON document in place of the records.
     bool json = false;
+    // --format list (guild): watch list file lines in place of the records.
+    bool listLines = false;
     // history: how many days older the compared snapshot is at least.
     int days = 7;
-    // detail: the argument is the realm, this the character's name, in this locale.
+    // detail, guild: the argument is the realm, this the character's or the guild's name, in
+    // this locale.
     QString name;
     QString locale = QStringLiteral("ko_KR");
     // report: the page to write.
     QString output;
+    // guild: the members kept.
+    GuildFilter guildFilter;
 };
 
 // What is wrong with the arguments, as one line for standard error.

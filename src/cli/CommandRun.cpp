@@ -3,6 +3,7 @@
 #include "cli/ConsoleView.h"
 #include "cli/CountingHttpClient.h"
 #include "cli/DetailCommand.h"
+#include "cli/GuildCommand.h"
 #include "cli/HistoryCommand.h"
 #include "cli/JsonOutput.h"
 #include "history/HistoryRecorder.h"
@@ -85,6 +86,9 @@ int RunCommand(const CommandLine& line) {
     }
     if (line.command == CommandLine::Command::Detail) {
         return RunDetail(line);
+    }
+    if (line.command == CommandLine::Command::Guild) {
+        return RunGuild(line);
     }
     ServiceAddresses::ConfigureFromEnvironment();
     SettingsStore settings;

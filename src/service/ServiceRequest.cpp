@@ -20,7 +20,6 @@ using namespace ServiceRequest;
 const char* const kNeedKeyText = "유효한 API KEY가 필요합니다.";
 const char* const kNoAddressText = "URL 획득 실패";
 const char* const kTransferFailedText = "OpenURL Exception Error!";
-const char* const kNotJsonText = "json 분석 실패";
 const char* const kInactiveText = "Account Inactivate";
 const char* const kNotOkText = "서버로 부터 NOT OK 응답을 수신했습니다.";
 const char* const kSendingText = "다운로드 요청 전송";
@@ -39,6 +38,12 @@ const char* const kDetailFields = "items,talents,stats,progression,achievements"
 
 using TextSink = std::function<void(const QString&)>;
 
+enum class StatusRule {
+    Ignored,      // the answer is judged by its body alone
+    OnlyOk,       // only a 200 answer is read; any other is told by its status
+    AfterVerdict  // read whatever the status: the body's own verdict first, then the status
+};
+
 // What sets one caller's request apart from the others'.
 struct RequestPlan {
     // Empty when no address can be built for the request.
@@ -46,7 +51,7 @@ struct RequestPlan {
     const std::atomic<int32_t>* stop = nullptr;  // null: the request runs to its end
     const CancelFlag* cancel = nullptr;          // the window that asked has gone away
     bool timed = false;                          // completion text with the elapsed time
-    bool judgesStatus = false;        // reads only a 200 answer and reports any other status
+    StatusRule status = StatusRule::Ignored;
     bool progressBeforeRead = false;  // else the new total follows each chunk
     const char* sendingText = nullptr;
     const char* readingFormat = nullptr;
@@ -126,6 +131,13 @@ bool MemberIs(const Json::Value& root, const char* name, const char* value) {
     return member.isString() && member.asString() == value;
 }
 
+// The service's own words for a "nok", as one line of plain text.
+QString Reason(const Json::Value& root) {
+    const Json::Value& reason = root["reason"];
+    return reason.isString() ? RowText(QString::fromStdString(reason.asString()).simplified())
+                             : QString();
+}
+
 bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan,
          const RequestPacing& pacing, std::string& answer) {
     if (StopRequested(plan)) {
@@ -166,7 +178,7 @@ bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan
     std::vector<char> buffer(static_cast<size_t>(kAnswerBufferSize), '\0');
     int64_t total = 0;
     BodyEnd end = BodyEnd::Complete;
-    if (!plan.judgesStatus || status == 200) {
+    if (plan.status != StatusRule::OnlyOk || status == 200) {
         end = ReadBody(*response, plan, pacing, buffer, total);
         if (end == BodyEnd::Failed) {
             return transferFailed();
@@ -180,7 +192,7 @@ bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan
     }
     response.reset();
 
-    if (plan.judgesStatus && status != 200) {
+    if (plan.status == StatusRule::OnlyOk && status != 200) {
         Show(plan.label, StatusText(status));
         return false;
     }
@@ -192,17 +204,28 @@ bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan
     const auto textEnd = std::find(buffer.begin(), buffer.begin() + total, '\0');
     const std::string_view text(buffer.data(), static_cast<size_t>(textEnd - buffer.begin()));
     Json::Value root;
-    if (end == BodyEnd::TooLong || !ParseJson(text, root)) {
-        Verdict(plan, kNotJsonText, kNotJsonMarker);
-        return false;
-    }
+    const bool parsed = end != BodyEnd::TooLong && ParseJson(text, root);
     // "detail" is looked at first: an inactive account may also carry "nok".
-    if (MemberIs(root, "detail", "Account Inactive")) {
+    if (parsed && MemberIs(root, "detail", "Account Inactive")) {
         Verdict(plan, kInactiveText, kInactiveMarker);
         return false;
     }
-    if (MemberIs(root, "status", "nok")) {
-        Verdict(plan, kNotOkText, kNotOkMarker);
+    if (parsed && MemberIs(root, "status", "nok")) {
+        const QString reason = plan.status == StatusRule::AfterVerdict ? Reason(root) : QString();
+        if (reason.isEmpty()) {
+            Verdict(plan, kNotOkText, kNotOkMarker);
+        } else {
+            Show(plan.label, reason);
+            Show(plan.marker, kNotOkMarker);
+        }
+        return false;
+    }
+    if (plan.status == StatusRule::AfterVerdict && status != 200) {
+        Show(plan.label, StatusText(status));
+        return false;
+    }
+    if (!parsed) {
+        Verdict(plan, kNotJsonText, kNotJsonMarker);
         return false;
     }
     answer.assign(text);
@@ -212,7 +235,7 @@ bool Run(HttpClient& client, const SettingsStore& store, const RequestPlan& plan
 RequestPlan WindowPlan(const RequestWindowTexts& texts, const char* readingFormat) {
     RequestPlan plan;
     plan.timed = true;
-    plan.judgesStatus = true;
+    plan.status = StatusRule::OnlyOk;
     plan.progressBeforeRead = true;
     plan.readingFormat = readingFormat;
     plan.progress = texts.showLabel;
@@ -324,6 +347,20 @@ bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, con
     plan.cancel = cancel;
     plan.address = [&](const Settings& current) -> std::optional<QString> {
         return DetailProfileAddress(locale, realm, name, current.apiKey);
+    };
+    return Run(client, settings, plan, pacing, answer);
+}
+
+bool RequestWindowResource(HttpClient& client, const SettingsStore& settings,
+                           const std::function<QString(const Settings&)>& address,
+                           const char* readingFormat, const RequestWindowTexts& texts,
+                           std::string& answer, const RequestPacing& pacing,
+                           const CancelFlag* cancel) {
+    RequestPlan plan = WindowPlan(texts, readingFormat);
+    plan.status = StatusRule::AfterVerdict;
+    plan.cancel = cancel;
+    plan.address = [&address](const Settings& current) -> std::optional<QString> {
+        return address(current);
     };
     return Run(client, settings, plan, pacing, answer);
 }

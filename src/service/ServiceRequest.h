@@ -26,6 +26,9 @@ inline constexpr std::chrono::milliseconds kReadPause{50};
 inline constexpr const char* kParsingSuffix = ", 분석중";
 inline constexpr const char* kParsedFormat = ", 분석완료 : %dms";
 
+// An answer that cannot be read as what was asked for.
+inline constexpr const char* kNotJsonText = "json 분석 실패";
+
 }  // namespace ServiceRequest
 
 // The pause before every read and the clock that times a request. Tests replace both, so they
@@ -69,6 +72,17 @@ bool RequestDetailProfile(HttpClient& client, const SettingsStore& settings, con
                           const RequestWindowTexts& texts, std::string& answer,
                           const RequestPacing& pacing = SystemPacing(),
                           const CancelFlag* cancel = nullptr);
+
+// A window's request for another resource, one the service may refuse in words of its own
+// (a guild that does not exist: status 404, "nok" and a reason). The answer is read whatever
+// its status: a "nok" is told by its reason (by the usual NOT OK text when it gives none), any
+// other answer whose status is not 200 by that status. readingFormat is the progress text,
+// "%d" the bytes read so far. Setting cancel (when given) abandons the request without a word.
+bool RequestWindowResource(HttpClient& client, const SettingsStore& settings,
+                           const std::function<QString(const Settings&)>& address,
+                           const char* readingFormat, const RequestWindowTexts& texts,
+                           std::string& answer, const RequestPacing& pacing = SystemPacing(),
+                           const CancelFlag* cancel = nullptr);
 
 // The profile document of one list row. Honours the stop flag (a transfer under way is
 // abandoned), writes its verdict into the row's artifactLevel and, given a progress sink,

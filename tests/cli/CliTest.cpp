@@ -333,11 +333,13 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
         {"unknown format",
          {"search", "x", "--format", "xml"},
          2,
-         "lumenrook-cli: unknown format 'xml' (tsv, csv or json) (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: unknown format 'xml' (tsv, csv, json or list) (see lumenrook-cli "
+         "--help)\n"},
         {"format without value",
          {"refresh", "--format"},
          2,
-         "lumenrook-cli: --format needs a value (tsv, csv or json) (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: --format needs a value (tsv, csv, json or list) (see lumenrook-cli "
+         "--help)\n"},
         {"no name",
          {"search"},
          2,
@@ -345,7 +347,7 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
         {"no command",
          {},
          2,
-         "lumenrook-cli: missing command (search, refresh, history, report or detail) (see "
+         "lumenrook-cli: missing command (search, refresh, history, report, detail or guild) (see "
          "lumenrook-cli --help)\n"},
         {"days not a number",
          {"history", "--days", "week"},

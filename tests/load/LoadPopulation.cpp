@@ -89,6 +89,8 @@ bool LoadPopulation::Write(std::string& error) {
         error = error.empty() ? "cannot make the population folder" : error;
         return false;
     }
+    // The built-in guilds name the built-in characters, which this population replaces.
+    QFile::remove(to.filePath(QStringLiteral("guilds.json")));
     Json::Value people;
     people["defaults"] = builtIn_["defaults"];
     people["characters"] = added_;

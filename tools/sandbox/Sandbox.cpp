@@ -222,7 +222,8 @@ int Sandbox::Start(int port) {
         return -1;
     }
     if (!loaded_) {
-        loaded_ = data_.Load(options_.dataDir, error_);
+        loaded_ =
+            data_.Load(options_.dataDir, error_) && guilds_.Load(options_.dataDir, data_, error_);
         if (!loaded_) {
             return -1;
         }
@@ -467,16 +468,25 @@ Sandbox::Answer Sandbox::PageAnswer(const std::vector<std::string>& segments) co
 
 Sandbox::Answer Sandbox::ApiAnswer(const std::vector<std::string>& segments,
                                    const httplib::Request& request) const {
-    // api/<region>/wow/character/<realm>/<name> and api/<region>/wow/realm/status
+    // api/<region>/wow/character/<realm>/<name>, api/<region>/wow/guild/<realm>/<guild> and
+    // api/<region>/wow/realm/status
     const bool profile = segments.size() == 6 && segments[2] == "wow" && segments[3] == "character";
+    const bool guild = segments.size() == 6 && segments[2] == "wow" && segments[3] == "guild";
     const bool realms = segments.size() == 5 && segments[2] == "wow" && segments[3] == "realm" &&
                         segments[4] == "status";
-    if (!profile && !realms) {
+    if (!profile && !guild && !realms) {
         return {404, Nok("Unknown resource."), kJson, {}};
     }
-    const std::string name = profile ? segments[5] : std::string();
+    // A guild's name is matched by the name rules of faults as a character's is.
+    const std::string name = profile || guild ? segments[5] : std::string();
     if (request.get_param_value("apikey").empty()) {
         return {403, kAccountInactive, kJson, name};
+    }
+    if (guild) {
+        SandboxGuilds::Reply reply =
+            guilds_.Answer(data_, segments[1], segments[4], name, request.get_param_value("fields"),
+                           request.get_param_value("locale"));
+        return {reply.status, std::move(reply.body), kJson, name};
     }
     if (realms) {
         const std::optional<std::string> status = data_.RealmStatus(segments[1]);

@@ -3,6 +3,7 @@
 #include "RoundTripRelay.h"
 #include "SandboxData.h"
 #include "SandboxFault.h"
+#include "SandboxGuilds.h"
 
 #include <QString>
 
@@ -146,6 +147,7 @@ private:
 
     SandboxOptions options_;
     SandboxData data_;
+    SandboxGuilds guilds_;
     bool loaded_ = false;
     std::string error_;
     std::unique_ptr<httplib::Server> server_;

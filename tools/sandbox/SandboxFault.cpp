@@ -116,7 +116,7 @@ std::optional<SandboxFaultRule> ParseFaultRule(std::string_view text) {
 
 const char* FaultRuleHelp() {
     return "Fault rules (--fault, repeatable; the first rule that matches a request applies):\n"
-           "  name:<character>=<kind>   requests for a character of that exact name\n"
+           "  name:<name>=<kind>        requests for a character or guild of that exact name\n"
            "  path:<part>=<kind>        requests whose decoded path contains <part>\n"
            "Kinds:\n"
            "  status:<code>     the usual body with HTTP status <code>\n"

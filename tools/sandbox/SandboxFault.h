@@ -44,7 +44,8 @@ struct SandboxFault {
 };
 
 enum class SandboxFaultMatch {
-    CharacterName,  // the decoded character name of a page or profile request equals the text
+    CharacterName,  // the decoded character or guild name of a page, profile or guild request
+                    // equals the text
     PathPart,       // the decoded request path contains the text
 };
 
@@ -54,7 +55,7 @@ struct SandboxFaultRule {
     SandboxFault fault;
 };
 
-// Reads a rule in the command-line form "name:<character>=<kind>" or "path:<part>=<kind>",
+// Reads a rule in the command-line form "name:<name>=<kind>" or "path:<part>=<kind>",
 // where kind is one of status:<code>, nok, inactive, malformed, html, empty, oversized, stall,
 // drop, latency:<ms>, trickle, deep, endless, longfield, notobject, wrongtypes, silent; the body
 // kinds take an optional ":<code>" for their HTTP status, stall and trickle an optional ":<ms>",
