@@ -66,6 +66,9 @@ constexpr double kNetworkRatio = 1.10;
 constexpr double kRefreshConnectionsPerSlot = 2;
 constexpr int kRefreshSlots = 10;
 constexpr double kCpuPerTlsRequestMs = 2;
+// A fresh process's first search depends on which of its connections happen to be idle at the
+// moment a realm starts: the median of a few such processes.
+constexpr int kFreshSearches = 3;
 // A server that writes an answer's headers and body apart with Nagle's algorithm on.
 constexpr int kSplitWritesLatency = 150;
 
@@ -623,7 +626,13 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             const double searchFloor = Floors::SearchLastResult(plan.realms, roundTrip);
             const double freshSearchFloor =
                 Floors::SearchLastResult(plan.realms, roundTrip, handshake);
-            const std::vector<double> firstResult = Get(one, "search.result_ms");
+            std::vector<double> firstResult = Get(one, "search.result_ms");
+            for (int run = 1; run < kFreshSearches; ++run) {
+                const std::vector<double> again = Get(
+                    RunScenarioChild({QStringLiteral("search"), QStringLiteral("1")}, environment),
+                    "search.result_ms");
+                firstResult.insert(firstResult.end(), again.begin(), again.end());
+            }
             table.Ratio("search, last result" + at, Median(firstResult), "floor, handshakes",
                         freshSearchFloor, tlsRatio);
             table.Ratio("search, last result" + at, Median(firstResult), "curl --parallel",
@@ -797,6 +806,10 @@ int Drive(bool networkOnly) {
         " the search, each slot's first\n"
         "         row in the refresh, the detail's request. The second search finds its"
         " connections open and counts none.\n"
+        "         A fresh process's search: the median of 3 processes (which connections are"
+        " idle when a realm starts\n"
+        "         varies from run to run); its conn, handshakes and CPU are the first"
+        " process's.\n"
         "         conn: connections the sandbox accepted; full and resumed TLS handshakes (no"
         " request waits for another's\n"
         "         handshake, so a first burst makes at most as many full ones as it opens"
