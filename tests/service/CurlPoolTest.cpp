@@ -373,16 +373,20 @@ TEST_F(CurlPoolTest, AServerClosingIdleConnectionsFailsNoRequest) {
 TEST_F(CurlPoolTest, ARequestNeverWaitsForAnothersHandshake) {
     for (const bool upTo12 : {false, true}) {
         SandboxOptions options = certificates_.Serving("server", upTo12);
+        // The connection the second request leaves idle must wait for the third.
+        options.idleCloseSeconds = 30;
         Gathering gathering;
         options.onRequest = [&gathering](const SandboxRequest&) { gathering.Arrive(); };
         Sandbox sandbox(options);
         ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
         SilentFirstConnection front(QUrl(sandbox.Root()).port());
         const QString notice = QStringLiteral("https://127.0.0.1:%1/notice").arg(front.Port());
+        // Its connect time outlasts the test: only giving up ends it.
+        CurlHttpClient patient({.connect = 60s});
         CurlHttpClient client;
         CancelFlag giveUp{0};
-        std::future<bool> first =
-            std::async(std::launch::async, [&] { return client.Open(notice, &giveUp) != nullptr; });
+        std::future<bool> first = std::async(
+            std::launch::async, [&] { return patient.Open(notice, &giveUp) != nullptr; });
         ASSERT_TRUE(front.WaitForSilent()) << "up to TLS 1.2: " << upTo12;
         EXPECT_TRUE(EndsWithin(10s, [&] { EXPECT_TRUE(Fetch(client, notice)); }));
         EXPECT_EQ(first.wait_for(0s), std::future_status::timeout) << "the first still waits";
@@ -566,7 +570,14 @@ TEST(CurlPool, AKeptAliveConnectionAcknowledgesTheHeadersAtOnce) {
     for (int answer = 0; answer < 6; ++answer) {
         const std::unique_ptr<HttpResponse> response = client.Open(server.Address(), nullptr);
         ASSERT_NE(response, nullptr);
-        EXPECT_TRUE(server.Acknowledged()) << "answer " << answer;
+        // The system delays an acknowledgement by 40 ms at least; a busy machine may take a
+        // moment to hand the server one that is already on its way.
+        bool acknowledged = server.Acknowledged();
+        for (int i = 0; i < 20 && !acknowledged; ++i) {
+            std::this_thread::sleep_for(1ms);
+            acknowledged = server.Acknowledged();
+        }
+        EXPECT_TRUE(acknowledged) << "answer " << answer;
         server.SendBody();
         int64_t last = 0;
         EXPECT_EQ(ReadAll(*response, 65536, last).size(), SplitWritesServer::kBodySize);
