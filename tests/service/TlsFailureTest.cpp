@@ -12,7 +12,9 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -89,12 +91,20 @@ TEST_F(TlsFailureTest, TheCommandLineSaysWhyOnStandardError) {
     Settings settings;
     settings.apiKey = QStringLiteral("sandbox-key");
     ASSERT_TRUE(SettingsFile::Save(home_.filePath(QStringLiteral("DATA/Lumenrook.ini")), settings));
+    // Every sandbox starts before the first child: ThreadSanitizer lets no thread start after a
+    // process with threads has forked.
+    std::map<std::string, std::unique_ptr<Sandbox>> sandboxes;
     for (const Case& test : Cases()) {
-        Sandbox sandbox(certificates_.Serving(test.leaf));
-        ASSERT_GT(sandbox.Start(0), 0) << sandbox.Error();
+        auto& sandbox = sandboxes[test.leaf];
+        if (sandbox == nullptr) {
+            sandbox = std::make_unique<Sandbox>(certificates_.Serving(test.leaf));
+            ASSERT_GT(sandbox->Start(0), 0) << sandbox->Error();
+        }
+    }
+    for (const Case& test : Cases()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("LUMENROOK_HOME"), home_.path());
-        environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+        environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandboxes[test.leaf]->Root());
         environment.insert(QStringLiteral("SSL_CERT_FILE"), test.bundle);
         for (const auto& [arguments, status, line] :
              {std::tuple{QStringList{QStringLiteral("search"), QStringLiteral("서리불꽃")}, 4,
