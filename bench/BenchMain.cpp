@@ -60,15 +60,17 @@ constexpr double kRefreshPeakMb = 100;
 constexpr double kGrowthKb = 512;
 // The network table: round trips, and the targets of the pooled client.
 constexpr std::array<int, 2> kRoundTrips{30, 100};
-constexpr double kNetworkRefreshRatio = 1.10;
+// A fresh process's search and refresh over TLS, against floors that count the handshakes
+// their first connections need.
+constexpr double kNetworkRatio = 1.10;
 constexpr double kRefreshConnectionsPerSlot = 2;
 constexpr int kRefreshSlots = 10;
 constexpr double kCpuPerTlsRequestMs = 2;
-// Each run is a fresh process against one server: its first connection makes a full TLS
-// handshake and the rest wait to resume its session. OpenSSL spends a TLS 1.3 ticket once it
-// is used, and its successor comes a round trip later, so a connection opened in between makes
-// a full handshake too: the first few, never the whole first burst.
-constexpr double kFullHandshakes = 3;
+// A fresh process's first search depends on which of its connections happen to be idle at the
+// moment a realm starts: the median of a few such processes.
+constexpr int kFreshSearches = 3;
+// A server that writes an answer's headers and body apart with Nagle's algorithm on.
+constexpr int kSplitWritesLatency = 150;
 
 // Figures of one child process: key → value per run.
 using Figures = std::map<std::string, std::vector<double>>;
@@ -584,14 +586,28 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
             const std::string at =
                 ", " + std::string(transport.name) + " R=" + std::to_string(roundTrip) + "ms";
+            // A bundle that cannot be loaded or a certificate not trusted would leave every row
+            // empty: say why once, in the TLS library's words.
+            if (CurlHttpClient probe;
+                transport.tls &&
+                probe.Open(sandbox.Root() + QStringLiteral("/notice"), nullptr) == nullptr) {
+                std::fprintf(stderr, "network table%s: no answer over TLS: %s\n", at.c_str(),
+                             qPrintable(probe.TlsFailure()));
+                continue;
+            }
             const double handshake = transport.handshakeTrips * roundTrip;
-            const auto cpuRow = [&](const std::string& what, const Counters& spent) {
+            // Each run is a fresh process: no request waits for another's handshake, so the
+            // connections its first burst opens at once all make full ones (as many as the burst
+            // is wide, at most); those opened once a session is stored resume it.
+            const auto cpuRow = [&](const std::string& what, const Counters& spent, double burst) {
                 table.Add("  " + what + at, Costs(spent), "", "", "", "");
                 if (transport.tls) {
                     table.Bound("  " + what + ", full handshakes" + at,
-                                static_cast<double>(spent.handshakes.full), "", kFullHandshakes);
+                                static_cast<double>(spent.handshakes.full), "", burst);
                 }
             };
+            const double realms = static_cast<double>(plan.realms.size());
+            const double tlsRatio = transport.tls ? kNetworkRatio : 0;
 
             const Counters start = Counters::Of(sandbox);
             const Figures one =
@@ -608,18 +624,27 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
                               std::chrono::nanoseconds(static_cast<int64_t>(twoBegins[1])))))
                     : -1;
             const double searchFloor = Floors::SearchLastResult(plan.realms, roundTrip);
-            const std::vector<double> firstResult = Get(one, "search.result_ms");
-            table.Ratio("search, last result" + at, Median(firstResult), "floor", searchFloor, 0);
+            const double freshSearchFloor =
+                Floors::SearchLastResult(plan.realms, roundTrip, handshake);
+            std::vector<double> firstResult = Get(one, "search.result_ms");
+            for (int run = 1; run < kFreshSearches; ++run) {
+                const std::vector<double> again = Get(
+                    RunScenarioChild({QStringLiteral("search"), QStringLiteral("1")}, environment),
+                    "search.result_ms");
+                firstResult.insert(firstResult.end(), again.begin(), again.end());
+            }
+            table.Ratio("search, last result" + at, Median(firstResult), "floor, handshakes",
+                        freshSearchFloor, tlsRatio);
             table.Ratio("search, last result" + at, Median(firstResult), "curl --parallel",
                         CurlTime({Rebased(plan.searchPages, planRoot, sandbox.Root()),
                                   Rebased(plan.searchDocuments, planRoot, sandbox.Root())},
                                  50),
                         0);
-            table.Ratio("search, controls back" + at, Median(Get(one, "search.controls_ms")),
-                        "next look",
-                        Floors::SearchControls(searchFloor, static_cast<int>(plan.realms.size())),
-                        kSearchRatio);
-            cpuRow("search", afterOne - start);
+            table.Ratio(
+                "search, controls back" + at, Median(Get(one, "search.controls_ms")), "next look",
+                Floors::SearchControls(freshSearchFloor, static_cast<int>(plan.realms.size())),
+                kSearchRatio);
+            cpuRow("search", afterOne - start, realms);
             const std::vector<double> twoResults = Get(two, "search.result_ms");
             table.Ratio("second search, last result" + at,
                         twoResults.size() == 2 ? twoResults[1] : -1, "floor", searchFloor, 0);
@@ -629,17 +654,15 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             const Figures refresh = RunScenarioChild({QStringLiteral("refresh")}, environment);
             const Counters refreshSpent = Counters::Of(sandbox) - beforeRefresh;
             table.Ratio("refresh 100 rows, last result" + at,
-                        Median(Get(refresh, "refresh.result_ms")), "floor",
-                        Floors::RefreshTimes(plan.rows, roundTrip).lastResult,
-                        transport.tls && !transport.upTo12 && roundTrip == kRoundTrips.back()
-                            ? kNetworkRefreshRatio
-                            : 0);
+                        Median(Get(refresh, "refresh.result_ms")), "floor, handshakes",
+                        Floors::RefreshTimes(plan.rows, roundTrip, 0, handshake).lastResult,
+                        tlsRatio);
             table.Ratio(
                 "refresh 100 rows, last result" + at, Median(Get(refresh, "refresh.result_ms")),
                 "curl -Z max 10",
                 CurlTime({Rebased(plan.refreshAddresses, planRoot, sandbox.Root())}, kRefreshSlots),
                 0);
-            cpuRow("refresh", refreshSpent);
+            cpuRow("refresh", refreshSpent, kRefreshSlots);
             // The refresh asks most: what TLS adds to each of its requests, the bundle's one
             // load and the handshakes included.
             if (!transport.tls) {
@@ -659,11 +682,41 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             table.Ratio("detail, right click to report" + at,
                         Median(Get(detail, "detail.report_ms")), "floor",
                         Floors::DetailReport(plan.detailBytes, roundTrip) + handshake, 0);
-            cpuRow("detail", Counters::Of(sandbox) - beforeDetail);
+            cpuRow("detail", Counters::Of(sandbox) - beforeDetail, 1);
             sandbox.Stop();
         }
     }
     qunsetenv("SSL_CERT_FILE");
+}
+
+// The search against a server that writes each answer's headers and body apart with Nagle's
+// algorithm on, as many do: its body waits for the client's acknowledgement of the headers.
+// From the second search on every request goes on a kept-alive connection.
+void SplitWrites(const Plan& plan, Table& table) {
+    SandboxOptions options;
+    options.dataDir = Sandbox::BuiltInDataDir();
+    options.keepRequests = false;
+    options.latencyMs = kSplitWritesLatency;
+    options.splitWrites = true;
+    options.idleCloseSeconds = 600;
+    Sandbox sandbox(options);
+    if (sandbox.Start(0) < 0) {
+        std::fprintf(stderr, "sandbox: %s\n", sandbox.Error().c_str());
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+    const std::vector<double> results =
+        Get(RunScenarioChild({QStringLiteral("search"), QString::number(kSearchRuns)}, environment),
+            "search.result_ms");
+    const std::string at = ", headers and body apart" + At(kSplitWritesLatency);
+    table.Ratio("search 18 realms, last result" + at, Median(results), "floor",
+                Floors::SearchLastResult(plan.realms, kSplitWritesLatency), kSearchRatio);
+    if (results.size() == static_cast<size_t>(kSearchRuns)) {
+        table.Ratio("  searches 2 to 5, kept-alive, worst" + at,
+                    *std::max_element(results.begin() + 1, results.end()),
+                    "search 1, new connections", results.front(), 0);
+    }
 }
 
 void Micro(Table& table) {
@@ -698,7 +751,8 @@ void Micro(Table& table) {
     table.Bound("Guild of 998 members read into rows", time("GuildMembersToRows"), "us", 100000);
 }
 
-int Drive() {
+// networkOnly: the network table alone, for runs that change only the client.
+int Drive(bool networkOnly) {
     Table table;
     SandboxOptions options;
     options.dataDir = Sandbox::BuiltInDataDir();
@@ -710,14 +764,21 @@ int Drive() {
     }
     ServiceAddresses::Configure(sandbox.Root());
     const Plan plan = MakePlan();
-    EndToEnd(sandbox, plan, table);
+    if (!networkOnly) {
+        EndToEnd(sandbox, plan, table);
+    }
     const QString planRoot = sandbox.Root();
     sandbox.Stop();
-    Micro(table);
+    if (!networkOnly) {
+        Micro(table);
+    }
     Table network;
+    SplitWrites(plan, network);
     Network(plan, planRoot, network);
 
-    table.Print();
+    if (!networkOnly) {
+        table.Print();
+    }
     std::printf(
         "\nNetwork: every new connection and every flight of bytes charged a round trip"
         " R (the sandbox's --rtt)\n\n");
@@ -743,18 +804,28 @@ int Drive() {
         " disk). Memory: VmHWM of the run's process.\n"
         "Micro: CPU time per call (Google Benchmark); the 10 ms pauses of the reading and the"
         " fill are left out.\n"
-        "Network: floors as above with each request costing R; the detail adds its connection's"
-        " handshake (R, and R\n"
-        "         or 2 R for TLS 1.3 or 1.2); the search's and the refresh's lanes may find a"
-        " connection open, so theirs\n"
-        "         count none. conn: connections the sandbox accepted; full and resumed TLS"
-        " handshakes (each run\n"
-        "         is a fresh process: its first connection's handshake is full, the rest wait"
-        " to resume it); CPU: the\n"
-        "         scenario process's user and system time, start-up included; per request over"
-        " plain: what TLS adds\n"
-        "         to each request of the refresh (bundle: the system's and the sandbox's"
-        " authority).\n",
+        "Network: floors as above with each request costing R; a fresh process's first"
+        " connections add their handshakes\n"
+        "         (R for TCP, and R or 2 R for TLS 1.3 or 1.2): each realm's first request in"
+        " the search, each slot's first\n"
+        "         row in the refresh, the detail's request. The second search finds its"
+        " connections open and counts none.\n"
+        "         A fresh process's search: the median of 3 processes (which connections are"
+        " idle when a realm starts\n"
+        "         varies from run to run); its conn, handshakes and CPU are the first"
+        " process's.\n"
+        "         conn: connections the sandbox accepted; full and resumed TLS handshakes (no"
+        " request waits for another's\n"
+        "         handshake, so a first burst makes at most as many full ones as it opens"
+        " connections at once; later ones\n"
+        "         resume); CPU: the scenario process's user and system time, start-up included;"
+        " per request over plain:\n"
+        "         what TLS adds to each request of the refresh (bundle: the system's and the"
+        " sandbox's authority).\n"
+        "         Headers and body apart: the sandbox's --split-writes (Nagle's algorithm on,"
+        " headers and body in two\n"
+        "         writes) at L, no round trip charged; searches 2 to 5 go on kept-alive"
+        " connections.\n",
         static_cast<size_t>(std::count_if(plan.realms.begin(), plan.realms.end(),
                                           [](const Floors::Realm& r) { return r.found; })));
     return 0;
@@ -767,5 +838,5 @@ int main(int argc, char** argv) {
         return RunScenario(argc, argv);
     }
     QCoreApplication app(argc, argv);
-    return Drive();
+    return Drive(argc > 1 && std::string(argv[1]) == "--network");
 }

@@ -18,7 +18,9 @@ struct Realm {
     bool found = false;
     int64_t documentBytes = 0;
 };
-double SearchLastResult(const std::vector<Realm>& realms, double latency);
+// handshake: what a request waits when no connection sits idle and it opens one, in a process
+// that starts with none (0: every connection is open already).
+double SearchLastResult(const std::vector<Realm>& realms, double latency, double handshake = 0);
 // The starter looks at the count once the workers are started and once a second after that.
 double SearchControls(double lastResult, int realms);
 
@@ -36,7 +38,9 @@ struct Refresh {
 // The dispatcher: ten slots taken in turn, 20 ms after starting a worker, 10 ms between two
 // slot checks. A slot that frees just after its check waits a whole round of checks, so the
 // result is sensitive to any cost per request (perRequest, added to each request's latency).
-Refresh RefreshTimes(const std::vector<Row>& rows, double latency, double perRequest = 0);
+// handshake as for the search.
+Refresh RefreshTimes(const std::vector<Row>& rows, double latency, double perRequest = 0,
+                     double handshake = 0);
 
 // The detail window: the document's request with its paced reads; the picture is asked for
 // once the report stands, and its reads of 1024 bytes end after five short reads 50 ms apart.

@@ -9,6 +9,7 @@
 #include "lists/ListLines.h"
 #include "platform/DialogUnits.h"
 #include "platform/MessageBoxes.h"
+#include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
 #include "watch/WatchListFile.h"
 
@@ -379,5 +380,9 @@ int RunScenario(int argc, char** argv) {
         }
     }
     Print("peak_kb", 0, static_cast<double>(StatusKb("VmHWM")));
+    // A run whose requests failed in TLS leaves its figures out; the driver shows why.
+    if (const QString tls = CurlHttpClient().TlsFailure(); !tls.isEmpty()) {
+        std::fprintf(stderr, "scenario %s: TLS: %s\n", what.c_str(), qPrintable(tls));
+    }
     return 0;
 }

@@ -50,10 +50,11 @@ QString ListFileError(const QString& path) {
         .arg(path);
 }
 
-QString UnreachableError() {
+QString UnreachableError(const QString& tlsFailure) {
     const QString root = ServiceAddresses::Current().ServiceRoot();
-    return QStringLiteral("the service is unreachable: no request got an answer from %1")
-        .arg(root.isEmpty() ? QStringLiteral("the game's web services") : root);
+    return QStringLiteral("the service is unreachable: no request got an answer from %1%2")
+        .arg(root.isEmpty() ? QStringLiteral("the game's web services") : root,
+             tlsFailure.isEmpty() ? QString() : QStringLiteral(" (TLS: %1)").arg(tlsFailure));
 }
 
 // The rows of the run's list, as read. A request that failed marked the row's line only, and
@@ -156,7 +157,7 @@ int RunCommand(const CommandLine& line) {
     refresh.reset();
 
     if (http.Unreachable()) {
-        return Fail(ExitStatus::kUnreachable, UnreachableError());
+        return Fail(ExitStatus::kUnreachable, UnreachableError(curl.TlsFailure()));
     }
     if (line.json) {
         return WriteOutput(JsonOutput(RunDocument(line, list, lines)));

@@ -220,7 +220,10 @@ int RunDetail(const CommandLine& line) {
         loop.exec();
     }
     if (!outcome.ended) {
-        const QString text = outcome.failure.isEmpty() ? outcome.status : outcome.failure;
+        QString text = outcome.failure.isEmpty() ? outcome.status : outcome.failure;
+        if (const QString tls = http.TlsFailure(); !tls.isEmpty()) {
+            text += QStringLiteral(" (TLS: %1)").arg(tls);
+        }
         std::fprintf(stderr, "lumenrook-cli: %s\n", text.toUtf8().constData());
         return ExitStatus::kDetail;
     }

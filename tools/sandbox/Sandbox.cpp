@@ -237,12 +237,17 @@ int Sandbox::Start(int port) {
     if (!server) {
         return -1;
     }
+    if (options_.splitWrites && options_.roundTripMs > 0) {
+        error_ = "headers and body written apart cannot go through the round-trip relay";
+        return -1;
+    }
     server->set_keep_alive_timeout(options_.idleCloseSeconds);
     // As common web servers do; the library's default of five would close a client's
     // kept-alive connections after a handful of requests.
     server->set_keep_alive_max_count(kRequestsPerConnection);
-    // The first half of a stalled body must leave at once, not wait for an acknowledgement.
-    server->set_tcp_nodelay(true);
+    // The first half of a stalled body must leave at once, not wait for an acknowledgement;
+    // the library writes the headers and the body apart, so without this the body waits.
+    server->set_tcp_nodelay(!options_.splitWrites);
     server->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
             Handle(request, response);
@@ -415,7 +420,7 @@ void Sandbox::Handle(const httplib::Request& request, httplib::Response& respons
         delay += fault->ms;
     }
     Pause(delay);
-    Send(std::move(answer), fault, response);
+    Send(std::move(answer), fault, request, response);
 }
 
 Sandbox::Answer Sandbox::Route(const std::vector<std::string>& segments,
@@ -501,10 +506,12 @@ Sandbox::Answer Sandbox::ApiAnswer(const std::vector<std::string>& segments,
     if (character == nullptr) {
         return {404, Nok("Character not found."), kJson, name};
     }
-    return {200,
-            data_.ProfileDocument(*character, Split(request.get_param_value("fields"), ','),
-                                  request.get_param_value("locale")),
-            kJson, name};
+    Answer answer{200,
+                  data_.ProfileDocument(*character, Split(request.get_param_value("fields"), ','),
+                                        request.get_param_value("locale")),
+                  kJson, name};
+    answer.document = character;
+    return answer;
 }
 
 Sandbox::Answer Sandbox::PictureAnswer(const std::vector<std::string>& segments) const {
@@ -539,7 +546,7 @@ std::optional<SandboxFault> Sandbox::FaultFor(const std::string& path,
 }
 
 void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
-                   httplib::Response& response) {
+                   const httplib::Request& request, httplib::Response& response) {
     int status = answer.status;
     std::string body = std::move(answer.body);
     std::string type = std::move(answer.contentType);
@@ -622,7 +629,12 @@ void Sandbox::Send(Answer answer, const std::optional<SandboxFault>& fault,
     response.status = status;
     switch (delivery) {
         case Delivery::Whole:
-            response.set_content(body, type);
+            if (options_.strayAfterMs >= 0) {
+                std::string stray = StrayAnswer(answer, type, request);
+                SendWithStray(std::move(body), type, std::move(stray), response);
+            } else {
+                response.set_content(body, type);
+            }
             break;
         case Delivery::Halfway:
             SendHalfway(std::move(body), type, ms, response);
@@ -683,6 +695,56 @@ void Sandbox::SendEndless(std::string body, const std::string& type, httplib::Re
             }
             // A write that fails means the client has gone.
             return !Stopping() && sink.write(block->data(), block->size());
+        });
+}
+
+std::string Sandbox::StrayAnswer(const Answer& answer, const std::string& type,
+                                 const httplib::Request& request) const {
+    const SandboxData::Character* shown = answer.page != nullptr ? answer.page : answer.document;
+    std::string body = "unasked\n";
+    if (shown != nullptr) {
+        SandboxData::Character other = *shown;
+        other.name = "???";
+        other.entry["name"] = other.name;
+        other.entry["level"] = 777;
+        body = answer.page != nullptr
+                   ? data_.ProfilePage(other)
+                   : data_.ProfileDocument(other, Split(request.get_param_value("fields"), ','),
+                                           request.get_param_value("locale"));
+    }
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+void Sandbox::SendWithStray(std::string body, const std::string& type, std::string stray,
+                            httplib::Response& response) {
+    // Counted from now, so that a client which has the whole body already sees it pending; the
+    // count drops once the stray is out or can no longer go.
+    struct Pending {
+        std::atomic<int>& count;
+        std::atomic<bool> done = false;
+        void Done() {
+            if (!done.exchange(true)) {
+                --count;
+            }
+        }
+        ~Pending() { Done(); }
+    };
+    ++straysPending_;
+    auto pending = std::make_shared<Pending>(straysPending_);
+    auto whole = std::make_shared<const std::string>(std::move(body));
+    auto unasked = std::make_shared<const std::string>(std::move(stray));
+    const int gap = options_.strayAfterMs;
+    response.set_content_provider(
+        whole->size(), type,
+        [this, whole, unasked, pending, gap](size_t, size_t, httplib::DataSink& sink) {
+            bool ok = sink.write(whole->data(), whole->size());
+            if (ok) {
+                Pause(gap);
+                ok = !Stopping() && sink.write(unasked->data(), unasked->size());
+            }
+            pending->Done();
+            return ok;
         });
 }
 

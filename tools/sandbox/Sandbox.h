@@ -63,6 +63,14 @@ struct SandboxOptions {
     // A network's round trip, charged per connection and per flight of bytes (see
     // RoundTripRelay); 0 answers straight from the loopback.
     int roundTripMs = 0;
+    // Writes an answer's headers and its body apart with Nagle's algorithm on, as many servers
+    // do: the body waits until the client acknowledges the headers. Not behind the relay, which
+    // would hand both on as it likes.
+    bool splitWrites = false;
+    // After every whole answer, once its connection has sat idle this long, sends a second
+    // answer nobody asked for on it: another character's (named "???", level 777) for a
+    // character's page or document. Negative: never.
+    int strayAfterMs = -1;
 };
 
 // TLS handshakes the sandbox completed.
@@ -115,6 +123,8 @@ public:
     // Those accepted at or after the moment.
     int64_t ConnectionsSince(std::chrono::steady_clock::time_point moment) const;
     SandboxHandshakes Handshakes() const;
+    // Answers whose unasked follower has not been sent yet (see strayAfterMs).
+    int StraysPending() const { return straysPending_; }
 
 private:
     struct Answer {
@@ -123,6 +133,7 @@ private:
         std::string contentType;
         std::string characterName;  // the decoded name a page or profile request asked for
         const SandboxData::Character* page = nullptr;  // the character a profile page shows
+        const SandboxData::Character* document = nullptr;  // the one a profile document shows
     };
 
     void Handle(const httplib::Request& request, httplib::Response& response);
@@ -133,13 +144,19 @@ private:
     Answer PictureAnswer(const std::vector<std::string>& segments) const;
     Answer NotFound() const;
     std::optional<SandboxFault> FaultFor(const std::string& path, const std::string& name) const;
-    void Send(Answer answer, const std::optional<SandboxFault>& fault, httplib::Response& response);
+    void Send(Answer answer, const std::optional<SandboxFault>& fault,
+              const httplib::Request& request, httplib::Response& response);
     // The first half of the body, then the close after the silence.
     void SendHalfway(std::string body, const std::string& type, int silence,
                      httplib::Response& response);
     void SendTrickle(std::string body, const std::string& type, int ms,
                      httplib::Response& response);
     void SendEndless(std::string body, const std::string& type, httplib::Response& response);
+    // The body, then after the idle gap a whole answer of the same kind that nobody asked for.
+    void SendWithStray(std::string body, const std::string& type, std::string stray,
+                       httplib::Response& response);
+    std::string StrayAnswer(const Answer& answer, const std::string& type,
+                            const httplib::Request& request) const;
     // Waits, unless the sandbox stops first.
     void Pause(int ms);
     void WaitForStop();
@@ -159,6 +176,7 @@ private:
     std::atomic<int> latencyMs_;
     std::atomic<int> atOnce_ = 0;
     std::atomic<int> mostAtOnce_ = 0;
+    std::atomic<int> straysPending_ = 0;
     mutable std::mutex acceptedMutex_;
     std::vector<std::chrono::steady_clock::time_point> accepted_;
     std::atomic<int64_t> noticeStamp_;

@@ -144,8 +144,20 @@ int main(int argc, char** argv) {
                        "flight of bytes either way delivered R/2 later (default 0: none). "
                        "Adds to --latency."),
         QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption splitWrites(
+        QStringLiteral("split-writes"),
+        QStringLiteral("Write each answer's headers and body apart with Nagle's algorithm on, as "
+                       "many servers do: the body waits for the client's acknowledgement of "
+                       "the headers. Not with --rtt."));
+    const QCommandLineOption strayAfter(
+        QStringLiteral("stray-after"),
+        QStringLiteral("After every answer, once its connection has been idle MS, send a second "
+                       "answer nobody asked for on it: another character's (\"???\", level 777) "
+                       "for a page or document, as a confused server or a box in between "
+                       "might."),
+        QStringLiteral("MS"));
     parser.addOptions({port, data, latency, fault, stall, oversize, notice, gain, log, tls, tlsMax,
-                       idleClose, rtt});
+                       idleClose, rtt, splitWrites, strayAfter});
     parser.process(app);
 
     constexpr int64_t kHour = 3600 * 1000;
@@ -174,6 +186,14 @@ int main(int argc, char** argv) {
     options.keepRequests = false;
     options.idleCloseSeconds = static_cast<int>(idleSeconds);
     options.roundTripMs = static_cast<int>(roundTripMs);
+    options.splitWrites = parser.isSet(splitWrites);
+    if (parser.isSet(strayAfter)) {
+        int64_t strayMs = 0;
+        if (!ReadNumber(parser, strayAfter, 0, kHour, strayMs)) {
+            return 2;
+        }
+        options.strayAfterMs = static_cast<int>(strayMs);
+    }
     if (parser.isSet(tls)) {
         const QStringList files = parser.value(tls).split(u',');
         if (files.size() != 2 || files[0].isEmpty() || files[1].isEmpty()) {
