@@ -25,7 +25,7 @@ body { font-family: "NanumGothic", "Malgun Gothic", "Apple SD Gothic Neo", sans-
   margin: 16px auto; padding: 0 12px; max-width: 1200px; color: #111; line-height: 1.45;
   word-break: keep-all; overflow-wrap: break-word; }
 h1 { font-size: 22px; margin: 8px 0; } h2 { font-size: 17px; margin: 26px 0 8px; }
-.meta { color: #444; font-size: 13px; } .meta span { margin-right: 12px; display: inline-block; }
+.meta { color: #444; font-size: 13px; } .meta > span { margin-right: 12px; display: inline-block; }
 #summary ul { margin: 0; padding-left: 20px; font-size: 15px; }
 .scroll { overflow-x: auto; max-width: 100%; }
 table { border-collapse: collapse; margin-bottom: 8px; }
@@ -41,7 +41,8 @@ td.text { text-align: left; }
 .bar { display: inline-block; height: 9px; margin-left: 6px; vertical-align: middle; }
 .bar.up { background: #0a7d20; padding: 0; } .bar.down { background: #b00020; padding: 0; }
 figure { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
-figure.roster { max-width: 960px; }
+figure.roster { max-width: 720px; }
+.time { white-space: nowrap; }
 figcaption { font-size: 13px; font-weight: bold; margin-bottom: 2px; }
 .charts { display: grid; gap: 12px; grid-template-columns: repeat(auto-fill, minmax(min(100%, 340px), 1fr)); }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
@@ -49,7 +50,7 @@ figcaption { font-size: 13px; font-weight: bold; margin-bottom: 2px; }
 @media print {
   body { margin: 0; padding: 0; max-width: none; }
   .scroll { overflow: visible; }
-  th, td { font-size: 10px; padding: 2px 3px; }
+  th, td { font-size: 10px; padding: 2px 3px; white-space: normal; }
   tr { break-inside: avoid; page-break-inside: avoid; }
   thead { display: table-header-group; }
   h2 { break-after: avoid; page-break-after: avoid; }
@@ -184,16 +185,22 @@ QString Section(const char* id, const QString& heading, const QString& content) 
         .arg(QLatin1StringView(id), heading, content);
 }
 
+// A moment kept on one line.
+QString TimeSpan(const RosterPeriod& period, int64_t utc) {
+    return QStringLiteral("<span class=\"time\">%1</span>").arg(Escaped(period.TimeText(utc)));
+}
+
 QString Meta(const RosterPeriod& period) {
-    QString range = period.Name();
+    QString range = Escaped(period.Name());
     if (period.firstUtc && period.newestRunUtc) {
-        range += QStringLiteral(" (%1 ~ %2)")
-                     .arg(period.TimeText(*period.firstUtc), period.TimeText(*period.newestRunUtc));
+        range +=
+            QStringLiteral(" (%1 ~ %2)")
+                .arg(TimeSpan(period, *period.firstUtc), TimeSpan(period, *period.newestRunUtc));
     }
     return QStringLiteral("<p class=\"meta\"><span>%1</span> <span>%2</span> <span>%3</span></p>\n")
-        .arg(Escaped(Labelled(HistoryTexts::kPeriod, range)),
-             Escaped(Labelled(HistoryTexts::kMade, period.TimeText(period.madeUtc))),
-             Escaped(Labelled(HistoryTexts::kZone, QString::fromUtf8(period.zone.id()))));
+        .arg(Labelled(HistoryTexts::kPeriod, range),
+             Labelled(HistoryTexts::kMade, TimeSpan(period, period.madeUtc)),
+             Labelled(HistoryTexts::kZone, Escaped(QString::fromUtf8(period.zone.id()))));
 }
 
 QString Summary(const RosterPeriod& period) {
