@@ -17,7 +17,8 @@ namespace {
 
 using RosterChanges::Measure;
 
-// Phones first: nothing wider than the screen but the tables, which scroll in their own box;
+// Phones first: nothing wider than the screen but the tables, which scroll in their own box
+// with the names kept in sight;
 // Korean words and names are never broken inside; charts take the width they are given. On
 // paper no row or chart is cut between pages.
 const char* const kStyle = R"(
@@ -33,11 +34,13 @@ th, td { border: 1px solid #aaa; padding: 3px 6px; font-size: 13px; text-align: 
   white-space: nowrap; }
 th { background: #eee; }
 td.text { text-align: left; }
+/* A table scrolled sideways keeps its names in sight. */
+td.name { position: sticky; left: 0; background-color: inherit; }
 .up, .down, .same, .stale { background: #fff; padding: 0 3px; border-radius: 3px; }
 .up { color: #0a7d20; font-weight: bold; } .down { color: #b00020; font-weight: bold; }
 .same { color: #333; } .stale { color: #777; }
 .new { color: #0a7d20; font-weight: bold; }
-.mark { color: #b00020; font-weight: bold; font-size: 12px; }
+.mark { color: #b00020; font-weight: bold; font-size: 0.9em; }
 .bar { display: inline-block; height: 9px; margin-left: 6px; vertical-align: middle; }
 .bar.up { background: #0a7d20; padding: 0; } .bar.down { background: #b00020; padding: 0; }
 figure { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
@@ -273,10 +276,10 @@ QString Characters(const RosterPeriod& period) {
     for (const PeriodCharacter& character : period.characters) {
         const CharacterRow& row = character.Shown();
         body += QStringLiteral(
-                    "<tr class=\"character\" style=\"%1\"><td>%2</td><td class=\"text name\">%3"
+                    "<tr class=\"character\" style=\"%1\"><td class=\"text name\">%2</td><td>%3"
                     "</td><td class=\"text\">%4</td>")
-                    .arg(ClassStyle(character), Escaped(row.realmName),
-                         Escaped(character.listed.characterName),
+                    .arg(ClassStyle(character), Escaped(character.listed.characterName),
+                         Escaped(row.realmName),
                          character.newest ? Escaped(DescriptionCell(row)) : QString());
         body += ValueCell(character, RosterChanges::kBestItemLevel) +
                 ValueCell(character, RosterChanges::kEquippedItemLevel) +
@@ -284,7 +287,7 @@ QString Characters(const RosterPeriod& period) {
         body += LastReadCell(period, character) + StateCell(character) + QStringLiteral("</tr>\n");
     }
     const QString head =
-        HeaderRow({Header(ListColumns::kRealm), Header(ListColumns::kCharacter),
+        HeaderRow({Header(ListColumns::kCharacter), Header(ListColumns::kRealm),
                    Header(ListColumns::kDescription), Header(ListColumns::kBestItemLevel),
                    Header(ListColumns::kEquippedItemLevel), Header(ListColumns::kArtifactLevel),
                    Text(HistoryTexts::kLastRead), Text(HistoryTexts::kState)});
