@@ -45,8 +45,13 @@ td.name { position: sticky; left: 0; background-color: inherit; }
 .bar.up { background: #0a7d20; padding: 0; } .bar.down { background: #b00020; padding: 0; }
 figure { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
 figure.roster { max-width: 720px; }
+@media (min-width: 1000px) {
+  .overview { display: grid; grid-template-columns: auto minmax(0, 1fr); gap: 0 32px;
+    align-items: start; }
+}
 .time { white-space: nowrap; }
 figcaption { font-size: 13px; font-weight: bold; margin-bottom: 2px; }
+#charts { margin-top: 16px; }
 .charts { display: grid; gap: 12px; grid-template-columns: repeat(auto-fill, minmax(min(100%, 340px), 1fr)); }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 @page { size: A4; margin: 12mm; }
@@ -252,11 +257,16 @@ QString Ranking(const RosterPeriod& period) {
     return Section("ranking", Text(HistoryTexts::kRanking), Table("ranked", head, body));
 }
 
-QString Charts(const RosterPeriod& period) {
-    ChartSvg writer;
-    QString charts = QStringLiteral("<figure class=\"roster\" id=\"chart-roster\">%1</figure>\n")
-                         .arg(writer.Write(period.rosterChart));
-    charts += QStringLiteral("<div class=\"charts\">\n");
+// The roster's chart, and below everything at a glance each character's on the same axis; one
+// writer for both, so that each run's time is written out once.
+QString RosterChart(const RosterPeriod& period, ChartSvg& writer) {
+    return Section("trend", Text(HistoryTexts::kTrend).arg(Header(ListColumns::kEquippedItemLevel)),
+                   QStringLiteral("<figure class=\"roster\" id=\"chart-roster\">%1</figure>\n")
+                       .arg(writer.Write(period.rosterChart)));
+}
+
+QString CharacterCharts(const RosterPeriod& period, ChartSvg& writer) {
+    QString charts = QStringLiteral("<section id=\"charts\" class=\"charts\">\n");
     for (size_t index = 0; index < period.characters.size(); ++index) {
         const PeriodCharacter& character = period.characters[index];
         charts += QStringLiteral(
@@ -266,9 +276,7 @@ QString Charts(const RosterPeriod& period) {
                       .arg(Escaped(character.listed.characterName), MarkSpan(character),
                            writer.Write(period.characterCharts[index]));
     }
-    charts += QStringLiteral("</div>\n");
-    return Section("charts",
-                   Text(HistoryTexts::kTrend).arg(Header(ListColumns::kEquippedItemLevel)), charts);
+    return charts + QStringLiteral("</section>\n");
 }
 
 QString Characters(const RosterPeriod& period) {
@@ -363,8 +371,10 @@ QString Build(const RosterPeriod& period) {
     html += QStringLiteral("</style>\n</head>\n<body>\n<h1>%1</h1>\n").arg(title);
     html += Meta(period);
     html += Summary(period);
-    html += Ranking(period);
-    html += Charts(period);
+    ChartSvg writer;
+    html += QStringLiteral("<div class=\"overview\">\n") + Ranking(period) +
+            RosterChart(period, writer) + QStringLiteral("</div>\n");
+    html += CharacterCharts(period, writer);
     html += Characters(period);
     html += Kills(period);
     html += Keystones(period);
