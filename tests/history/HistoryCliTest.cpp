@@ -252,6 +252,9 @@ TEST_F(HistoryCliTest, AReportIsNeverWrittenOverWhatItMustNotReplace) {
     ASSERT_TRUE(QFile::link(DataPath("history.sqlite"), toStore));
     const QString other = home_.filePath(QStringLiteral("other.txt"));
     ASSERT_TRUE(QFile::copy(DataPath("Lumenrook.txt"), other));
+    HistorySettings minimum;
+    minimum.minimumItemLevel = 905;
+    ASSERT_TRUE(HistorySettingsFile::Save(DataPath("history.ini"), minimum));
     struct Case {
         QStringList arguments;
         const char* reason;
@@ -260,6 +263,7 @@ TEST_F(HistoryCliTest, AReportIsNeverWrittenOverWhatItMustNotReplace) {
         {{DataPath("history.sqlite")}, "it is the history store"},
         {{toStore}, "it is the history store"},
         {{DataPath("Lumenrook.ini")}, "it is the settings file"},
+        {{DataPath("history.ini")}, "it is the history's settings file"},
         {{DataPath("Lumenrook.txt")}, "it is the watch list file being reported"},
         {{other, other}, "it is the watch list file being reported"},
         {{fifo}, "not a regular file"},
