@@ -19,9 +19,6 @@ constexpr int64_t kDay = 24 * kHour;
 // Periods end within some hundred thousand years of 1970, where dates and the sums of times
 // stay exact; a garbage period is cut there.
 constexpr int64_t kFarthestSeconds = 10'000'000'000'000;
-// Readings this close to the first of a group are one refresh run, which reads its characters
-// one after another; the average is taken once the run's last character is in.
-constexpr int64_t kSameRunSeconds = 10 * 60;
 // Guards the tick loop against a period of garbage times; a readable axis has a dozen.
 constexpr size_t kMostDateTicks = 400;
 
@@ -363,7 +360,8 @@ std::vector<ChartSample> ChartLayout::RosterAverage(const std::vector<ChartSerie
             }
         }
     }
-    // Stable, so that of two samples of one character at one moment the later given counts.
+    // The average is taken once a run's last character is in. Stable, so that of two samples of one
+    // character at one moment the later given counts.
     std::stable_sort(readings.begin(), readings.end(),
                      [](const Reading& a, const Reading& b) { return a.takenUtc < b.takenUtc; });
 

@@ -38,6 +38,10 @@ struct ChartPeriod {
     bool operator==(const ChartPeriod&) const = default;
 };
 
+// Readings this close to the first of a group are one refresh run, which reads its characters
+// one after another.
+inline constexpr int64_t kSameRunSeconds = 10 * 60;
+
 // Beyond this a value is no item level, and a double no longer holds the hundredths that the
 // labels print; such a sample is left out like a value that is not a number.
 inline constexpr double kLargestChartValue = 1e12;

@@ -34,3 +34,15 @@ int64_t LocalDay(int64_t utc) {
 int64_t LocalDayStart(int64_t day) {
     return QDate::fromJulianDay(day).startOfDay().toSecsSinceEpoch();
 }
+
+int64_t LocalDay(int64_t utc, const QTimeZone& zone) {
+    return QDateTime::fromSecsSinceEpoch(utc, zone.isValid() ? zone : QTimeZone::utc())
+        .date()
+        .toJulianDay();
+}
+
+int64_t LocalDayStart(int64_t day, const QTimeZone& zone) {
+    return QDate::fromJulianDay(day)
+        .startOfDay(zone.isValid() ? zone : QTimeZone::utc())
+        .toSecsSinceEpoch();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimeZone>
+
 #include <cstdint>
 
 // The time the history takes as now, in seconds since 1970 UTC: LUMENROOK_NOW (ISO 8601, such
@@ -12,3 +14,6 @@ int64_t HistoryNow();
 // a day; and the first second of such a day.
 int64_t LocalDay(int64_t utc);
 int64_t LocalDayStart(int64_t day);
+// The same in the zone given; an invalid zone counts as UTC.
+int64_t LocalDay(int64_t utc, const QTimeZone& zone);
+int64_t LocalDayStart(int64_t day, const QTimeZone& zone);

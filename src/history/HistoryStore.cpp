@@ -540,6 +540,11 @@ std::optional<std::vector<Snapshot>> HistoryStore::Snapshots(const CharacterKey&
 
 std::optional<std::vector<std::vector<Snapshot>>> HistoryStore::Roster(
     const std::vector<CharacterKey>& roster, std::optional<int64_t> fromUtc) {
+    return Roster(roster, [fromUtc](std::optional<int64_t>) { return fromUtc; });
+}
+
+std::optional<std::vector<std::vector<Snapshot>>> HistoryStore::Roster(
+    const std::vector<CharacterKey>& roster, const FromNewest& fromNewest) {
     std::vector<std::vector<Snapshot>> snapshots(roster.size());
     switch (OpenToRead()) {
         case Readable::Absent:
@@ -557,11 +562,30 @@ std::optional<std::vector<std::vector<Snapshot>>> HistoryStore::Roster(
                         "characters.id AND older.taken_utc < ?4), ?4) ORDER BY taken_utc, "
                         "snapshots.id")
             .constData());
+    Statement newest(db_, reason_,
+                     "SELECT max(taken_utc) FROM characters CROSS JOIN snapshots ON character_id = "
+                     "characters.id WHERE locale = ?1 AND realm_slug = ?2 AND character_name = ?3");
     // One read transaction: every character as one moment of the store saw it.
-    if (!select.Prepared() || !Execute("BEGIN")) {
+    if (!select.Prepared() || !newest.Prepared() || !Execute("BEGIN")) {
         Fail("cannot read the history");
         return std::nullopt;
     }
+    std::optional<int64_t> newestUtc;
+    for (const CharacterKey& key : roster) {
+        newest.Bind(1, key.locale);
+        newest.Bind(2, key.realmSlug);
+        newest.Bind(3, key.characterName);
+        if (newest.Step() != SQLITE_ROW) {
+            Fail("cannot read the history");
+            Execute("ROLLBACK");
+            return std::nullopt;
+        }
+        if (!newest.IsNull(0)) {
+            newestUtc = std::max(newestUtc.value_or(newest.Integer(0)), newest.Integer(0));
+        }
+        newest.Reset();
+    }
+    const std::optional<int64_t> fromUtc = fromNewest(newestUtc);
     for (size_t at = 0; at < roster.size(); ++at) {
         select.Bind(1, roster[at].locale);
         select.Bind(2, roster[at].realmSlug);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,12 @@ public:
     // (what a change over the period starts from). Without a time, all of them.
     std::optional<std::vector<std::vector<Snapshot>>> Roster(
         const std::vector<CharacterKey>& roster, std::optional<int64_t> fromUtc = std::nullopt);
+    // The same, the time worked out within that transaction from the newest time any of the
+    // roster's characters was taken (none when none was), as a period that ends with the
+    // roster's newest run needs.
+    using FromNewest = std::function<std::optional<int64_t>(std::optional<int64_t> newestUtc)>;
+    std::optional<std::vector<std::vector<Snapshot>>> Roster(
+        const std::vector<CharacterKey>& roster, const FromNewest& fromNewest);
     // For every character, its newest snapshot taken no later than the time.
     std::optional<std::vector<Snapshot>> NewestTakenBy(int64_t latestUtc);
 

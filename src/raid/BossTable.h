@@ -64,6 +64,9 @@ inline constexpr std::array<Raid, 3> kRaids{{
 inline constexpr int kDifficultyCount = 4;
 inline constexpr std::array<const char*, kDifficultyCount> kDifficultyKeys{"lfr", "normal",
                                                                            "heroic", "mythic"};
+// As the raid panel heads its columns and the history names a difficulty.
+inline constexpr std::array<const char*, kDifficultyCount> kDifficultyNames{"공찾", "일반", "영웅",
+                                                                            "신화"};
 inline constexpr std::array<int32_t BossKills::*, kDifficultyCount> kDifficultyCounts{
     &BossKills::lfr, &BossKills::normal, &BossKills::heroic, &BossKills::mythic};
 

@@ -17,8 +17,6 @@ constexpr int kLabelHeight = 8;
 constexpr int kTextWidth = 197;
 constexpr int kCellWidth = 23;
 constexpr std::array<int, RaidPanel::kDifficulties> kCellX{96, 123, 150, 177};
-constexpr std::array<const char*, RaidPanel::kDifficulties> kDifficultyHeadings{"공찾", "일반",
-                                                                                "영웅", "신화"};
 
 struct RaidSection {
     const char* heading;
@@ -65,7 +63,7 @@ CRaidProgressDlg::CRaidProgressDlg(QWidget* parent) : QWidget(parent) {
         AddLabel(0, QString::fromUtf8(section.heading), 3, section.headingY, kTextWidth,
                  Qt::AlignLeft);
         for (int d = 0; d < RaidPanel::kDifficulties; ++d) {
-            AddLabel(0, QString::fromUtf8(kDifficultyHeadings[static_cast<size_t>(d)]),
+            AddLabel(0, QString::fromUtf8(BossTable::kDifficultyNames[static_cast<size_t>(d)]),
                      kCellX[static_cast<size_t>(d)], section.headingY + 12, kCellWidth,
                      Qt::AlignHCenter);
         }
