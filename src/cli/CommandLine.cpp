@@ -6,8 +6,8 @@ namespace {
 
 const char* const kHelp = R"(Usage: lumenrook-cli [--format tsv|csv|json] search NAME
        lumenrook-cli [--format tsv|csv|json] refresh [LISTFILE]
-       lumenrook-cli [--format tsv|csv|json] history [LISTFILE] [--days N]
-       lumenrook-cli report [LISTFILE] [--days N] --output FILE.html
+       lumenrook-cli [--format tsv|csv|json] history [LISTFILE] [--days N|all]
+       lumenrook-cli report [LISTFILE] [--days N|all] --output FILE.html
        lumenrook-cli [--format json] detail REALM NAME [--locale LOCALE]
        lumenrook-cli [--format tsv|csv|json|list] guild REALM GUILD [--locale LOCALE]
                      [--ranks A-B] [--min-level N]
@@ -22,17 +22,21 @@ Commands:
                       the one realm the settings name, as the window's find button does.
   refresh [LISTFILE]  Load a watch list file (default: DATA/Lumenrook.txt in the data
                       folder) and fetch every character on it again, ten at a time.
-  history [LISTFILE]  One line per character of the watch list file: the newest values
-                      stored, the change since the newest snapshot taken on a local
-                      calendar day at least N days before the newest one's (--days,
-                      default 7, so that last week's run counts whatever its hour; 0: the
-                      run just before) and the times of both. A character without history
-                      gets empty cells.
-  report [LISTFILE]   Write the roster report of the watch list file to FILE.html: one
-                      self-contained XHTML page (no script, no outside resource,
-                      printable) with the roster in class colours and its changes, a chart
-                      of equipped item level over time per character, the raid kills by
-                      difficulty and the keystone clears.
+  history [LISTFILE]  One line per character of the watch list file over a period: the
+                      newest values stored, their change since the newest reading of the
+                      period's first date or before, the times of both, and the local
+                      days since the character was last read. The period ends with the
+                      roster's newest run and starts N local calendar days before its date
+                      (--days, default 7), so that last week's run counts whatever its
+                      hour; 0: the run just before. A character not read within the period
+                      shows no change; one without history gets empty cells.
+  report [LISTFILE]   Write the roster report of the period to FILE.html: one
+                      self-contained XHTML page in Korean (no script, no outside resource;
+                      readable on a phone, printable on A4) with the window's summary, the
+                      characters ranked by their change, the roster's chart and one per
+                      character on the same scale, the roster in class colours with the
+                      days a character went unread, the raid kills with the period's new
+                      ones, and the keystone clears. Times are local, the zone named.
   detail REALM NAME   Fetch one character's detail as the detail window does (REALM as the
                       window's lists name it) and print the report's texts in the window's
                       reading order: the general block, both stat columns, the talents,
@@ -47,7 +51,8 @@ Options:
   --format tsv|csv|json|list
                       Output format (default: tsv; detail prints its texts, one a line,
                       unless json; list is for guild only).
-  --days N            history, report: compare with a snapshot N calendar days older.
+  --days N|all        history, report: the period, N local calendar days back from the
+                      newest run's date (default 7); all: everything stored.
   --output FILE       report: the page to write, new or a regular file replaced whole;
                       never the history store, the settings file or the watch list file.
   --locale LOCALE     detail, guild: the character's or the guild's locale (default:
@@ -72,7 +77,9 @@ Output:
        older_utc (ISO 8601 UTC), then for each of best_item_level, equipped_item_level,
        artifact_level, the bosses defeated on heroic and mythic of emerald_nightmare,
        trial_of_valor and nighthold, and keystone_plus2/5/10/15: the newest value and
-       its _change ("+3.50", "-1"); empty where a run did not read the value.
+       its _change ("+3.50", "-1"); empty where a run did not read the value; then
+       days_unread (local days from the character's last reading to the roster's newest
+       run) and read_in_newest_run (true or false).
   guild: the cells rank, level, class, race, spec, locale, realm_slug, realm and name.
   json: one JSON document in UTF-8. A number is a JSON number, or null where there is
        none (an empty cell, a value that is not a finite number, a value the run did not
@@ -82,10 +89,13 @@ Output:
        equipped_item_level, artifact_level, mark (the error mark the artifact level cell
        shows, such as "! NOK", else null), last_updated, keystone_plus2/5/10/15 and raids:
        [{"raid", "name", "bosses": [{"name", "lfr", "normal", "heroic", "mythic"}]}].
-       history: {"days", "characters": [{"locale", "realm_slug", "realm", "name", "newest",
-       "older", "changes"}]}: newest and older are rows with "taken" and the bosses
-       defeated (emerald_nightmare_heroic, ...), null when missing; changes holds newest
-       minus older under the same names, null where either has no value.
+       history: {"days" (null for all), "summary" (the window's sentences), "characters":
+       [{"locale", "realm_slug", "realm", "name", "newest", "older", "changes",
+       "new_kills", "days_unread", "read_in_newest_run"}]}: newest and older are rows with
+       "taken" and the bosses defeated (emerald_nightmare_heroic, ...), null when
+       missing; changes holds newest minus older under the same names, null where either
+       has no value; new_kills the bosses defeated in newest and not in older, by raid
+       and difficulty (nighthold_lfr ... nighthold_mythic).
        detail: locale, realm, name, level, race, class, spec, the item levels,
        artifact_level, achievement_points, honorable_kills, battlegroup, last_updated,
        attributes and enhancements (the report's two stat columns, by the web API's stat
@@ -111,7 +121,9 @@ History:
 
 Settings:
   DATA/Lumenrook.ini in the data folder is read as the window reads it (web API key,
-  quick search, level 110 only, one-realm search). lumenrook-cli never writes it.
+  quick search, level 110 only, one-realm search). DATA/history.ini holds the minimum
+  equipped item level set in the window (MIN_ITEM_LEVEL=N); history and report name who
+  is below it. lumenrook-cli writes neither.
 
 Exit status:
   0  Done, also when nothing was found.
@@ -161,6 +173,7 @@ std::variant<ListText::Format, UsageError> FormatNamed(const QString& name) {
 }
 
 const char* const kDaysOption = "--days";
+const char* const kAllDays = "all";
 const char* const kLocaleOption = "--locale";
 const char* const kOutputOption = "--output";
 const char* const kRanksOption = "--ranks";
@@ -249,10 +262,14 @@ std::variant<CommandLine, UsageError> ParseCommandLine(const QStringList& argume
             if (auto* error = std::get_if<UsageError>(&*value)) {
                 return *error;
             }
+            const QString& days = std::get<QString>(*value);
             bool number = false;
-            line.days = std::get<QString>(*value).toInt(&number);
-            if (!number || line.days < 0) {
-                return UsageError{QStringLiteral("--days needs a whole number of 0 or more")};
+            line.days = days.toInt(&number);
+            if (days == QLatin1StringView(kAllDays)) {
+                line.days = std::nullopt;
+            } else if (!number || *line.days < 0) {
+                return UsageError{
+                    QStringLiteral("--days needs a whole number of 0 or more, or all")};
             }
             continue;
         }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 
 // The exit statuses lumenrook-cli ends with, one per kind of failure.
@@ -33,8 +34,9 @@ struct CommandLine {
     bool json = false;
     // --format list (guild): watch list file lines in place of the records.
     bool listLines = false;
-    // history: how many days older the compared snapshot is at least.
-    int days = 7;
+    // history, report: the period, in local calendar days back from the newest run's date;
+    // none (--days all) for everything stored.
+    std::optional<int> days = 7;
     // detail, guild: the argument is the realm, this the character's or the guild's name, in
     // this locale.
     QString name;

@@ -5,9 +5,11 @@
 #include "history/HistoryClock.h"
 #include "history/HistoryStore.h"
 #include "history/RosterHistory.h"
+#include "history/RosterPeriod.h"
 #include "history/RosterReport.h"
 #include "lists/CharacterList.h"
 #include "lists/ListLineModel.h"
+#include "settings/HistorySettingsFile.h"
 #include "settings/SettingsFile.h"
 #include "watch/ListText.h"
 #include "watch/WatchListFile.h"
@@ -48,6 +50,7 @@ std::optional<QString> RefusedOutput(const CommandLine& line) {
         {store + QStringLiteral("-shm"), "the history store's index"},
         {store + QStringLiteral("-journal"), "the history store's journal"},
         {SettingsFile::DefaultPath(), "the settings file"},
+        {HistorySettingsFile::DefaultPath(), "the history's settings file"},
         {ListFileOf(line), "the watch list file being reported"},
     };
     for (const auto& [path, what] : kept) {
@@ -58,9 +61,20 @@ std::optional<QString> RefusedOutput(const CommandLine& line) {
     return std::nullopt;
 }
 
-// The roster history of the command's list, or the exit status of its failure (told on
+// The minimum item level the window keeps; a file that cannot be read is said and left out.
+std::optional<double> MinimumItemLevel() {
+    HistorySettings settings;
+    const QString path = HistorySettingsFile::DefaultPath();
+    if (HistorySettingsFile::Load(path, settings) == HistorySettingsFile::LoadResult::Unreadable) {
+        std::fprintf(stderr, "lumenrook-cli: cannot read %s; no minimum item level\n",
+                     path.toUtf8().constData());
+    }
+    return settings.minimumItemLevel;
+}
+
+// The roster's period for the command's list, or the exit status of its failure (told on
 // standard error).
-std::variant<std::vector<RosterHistory::Line>, int> ReadRoster(const CommandLine& line) {
+std::variant<RosterPeriod, int> ReadPeriod(const CommandLine& line) {
     ListLineModel lines;
     CharacterList list;
     if (!WatchListFile::LoadWatchList(line.argument, lines, list)) {
@@ -68,30 +82,35 @@ std::variant<std::vector<RosterHistory::Line>, int> ReadRoster(const CommandLine
                      ListFileOf(line).toUtf8().constData());
         return ExitStatus::kListFile;
     }
+    PeriodRequest request;
+    request.roster = list.Rows();
+    request.days = line.days;
+    request.nowUtc = HistoryNow();
+    request.minimumItemLevel = MinimumItemLevel();
     HistoryStore store(HistoryStore::DefaultPath());
-    auto roster = RosterHistory::Read(store, list.Rows(), line.days);
-    if (!roster) {
+    auto period = RosterPeriod::Read(store, request);
+    if (!period) {
         std::fprintf(stderr, "lumenrook-cli: cannot read the history: %s\n",
                      store.Error().toUtf8().constData());
         return ExitStatus::kHistoryStore;
     }
-    return std::move(*roster);
+    return std::move(*period);
 }
 
 }  // namespace
 
 int RunHistory(const CommandLine& line) {
-    const auto read = ReadRoster(line);
+    const auto read = ReadPeriod(line);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
-    const auto& roster = std::get<std::vector<RosterHistory::Line>>(read);
+    const auto& period = std::get<RosterPeriod>(read);
 
     if (line.json) {
-        return WriteOutput(JsonOutput(RosterHistory::Document(roster, line.days)));
+        return WriteOutput(JsonOutput(RosterHistory::Document(period)));
     }
     QString records = ListText::Record(RosterHistory::HeaderCells(), line.format);
-    for (const RosterHistory::Line& character : roster) {
+    for (const PeriodCharacter& character : period.characters) {
         records += ListText::Record(RosterHistory::Cells(character), line.format);
     }
     return WriteOutput(records.toUtf8());
@@ -106,13 +125,11 @@ int RunReport(const CommandLine& line) {
     if (const auto refused = RefusedOutput(line)) {
         return fail(*refused);
     }
-    const auto read = ReadRoster(line);
+    const auto read = ReadPeriod(line);
     if (const int* status = std::get_if<int>(&read)) {
         return *status;
     }
-    const QByteArray page = RosterReport::Build(std::get<std::vector<RosterHistory::Line>>(read),
-                                                line.days, HistoryNow())
-                                .toUtf8();
+    const QByteArray page = RosterReport::Build(std::get<RosterPeriod>(read)).toUtf8();
     // Replaced whole or not at all, so a page already shared is never left half written.
     QSaveFile file(line.output);
     if (!file.open(QIODevice::WriteOnly) || file.write(page) != page.size() || !file.commit()) {

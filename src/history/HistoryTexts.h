@@ -5,6 +5,10 @@
 // difficulties the boss table's names.
 namespace HistoryTexts {
 
+// The window's title, and the report's: "주간 변화 보고서".
+inline constexpr char kTitle[] = "주간 변화";
+inline constexpr char kReportTitle[] = "%1 보고서";
+
 // The period: "최근 7일", or everything stored.
 inline constexpr char kLastDays[] = "최근 %1일";
 inline constexpr char kAllStored[] = "전체";
@@ -28,5 +32,20 @@ inline constexpr char kNewKillsOf[] = "%1 %2 +%3 (%4)";
 // The caption "착용템렙 900 미만".
 inline constexpr char kBelowMinimum[] = "%1 %2 미만";
 inline constexpr char kNoHistory[] = "기록된 갱신이 없습니다.";
+
+// The report's headings, its line about the period, and the columns the list has none for.
+inline constexpr char kSummary[] = "요약";
+inline constexpr char kRanking[] = "변화 순위";
+inline constexpr char kTrend[] = "%1 추이";
+inline constexpr char kCharacters[] = "캐릭터 목록";
+inline constexpr char kRaids[] = "레이드 진행";
+inline constexpr char kKeystones[] = "쐐기돌 클리어";
+inline constexpr char kPeriod[] = "기간";
+inline constexpr char kMade[] = "작성";
+inline constexpr char kZone[] = "시간대";
+inline constexpr char kRank[] = "순위";
+inline constexpr char kChange[] = "변화";
+inline constexpr char kLastRead[] = "마지막 확인";
+inline constexpr char kState[] = "상태";
 
 }  // namespace HistoryTexts

@@ -1,9 +1,7 @@
 #include "history/RosterChanges.h"
 
-#include "history/HistoryClock.h"
 #include "raid/BossTable.h"
 
-#include <algorithm>
 #include <array>
 
 namespace RosterChanges {
@@ -101,49 +99,6 @@ std::optional<double> ValueOf(const CharacterRow& row, const Measure& measure) {
             return row.keystoneClears.*kKeystoneCounts[static_cast<size_t>(measure.keystone)];
     }
     return std::nullopt;
-}
-
-std::optional<double> Difference(const Change& change, const Measure& measure) {
-    const std::vector<Measure>& measures = Measures();
-    const auto found = std::find(measures.begin(), measures.end(), measure);
-    if (found == measures.end()) {
-        return std::nullopt;
-    }
-    return change.differences[static_cast<size_t>(found - measures.begin())];
-}
-
-std::optional<Snapshot> DaysBeforeNewest(const std::vector<Snapshot>& snapshots, int days) {
-    if (snapshots.size() < 2) {
-        return std::nullopt;
-    }
-    const int64_t latestDay = LocalDay(snapshots.back().takenUtc) - days;
-    for (auto older = snapshots.rbegin() + 1; older != snapshots.rend(); ++older) {
-        if (LocalDay(older->takenUtc) <= latestDay) {
-            return *older;
-        }
-    }
-    return std::nullopt;
-}
-
-Change ChangeOver(const std::vector<Snapshot>& snapshots, int days) {
-    Change change;
-    if (snapshots.empty()) {
-        return change;
-    }
-    change.newest = snapshots.back();
-    change.older = DaysBeforeNewest(snapshots, days);
-    if (!change.older) {
-        return change;
-    }
-    const std::vector<Measure>& measures = Measures();
-    for (size_t at = 0; at < measures.size(); ++at) {
-        const auto now = ValueOf(change.newest->row, measures[at]);
-        const auto then = ValueOf(change.older->row, measures[at]);
-        if (now && then) {
-            change.differences[at] = *now - *then;
-        }
-    }
-    return change;
 }
 
 QString DifferenceText(double difference, const Measure& measure) {

@@ -44,25 +44,6 @@ bool HasDecimals(const Measure& measure);
 // not a finite number, counts the run did not read).
 std::optional<double> ValueOf(const CharacterRow& row, const Measure& measure);
 
-struct Change {
-    std::optional<Snapshot> newest;
-    // The newest snapshot whose local date is at least the days before the newest one's;
-    // none without one.
-    std::optional<Snapshot> older;
-    // Newest minus older, in the order of Measures(), where both have a value.
-    std::vector<std::optional<double>> differences =
-        std::vector<std::optional<double>>(Measures().size());
-};
-
-// The change's difference of the measure.
-std::optional<double> Difference(const Change& change, const Measure& measure);
-
-// Of the snapshots (oldest first), the newest one before the last whose local calendar date is
-// at least the days before the last one's: with 7, last week's run whatever its hour; with 0,
-// the run just before the last.
-std::optional<Snapshot> DaysBeforeNewest(const std::vector<Snapshot>& snapshots, int days);
-// The change of the character over the days, from its snapshots oldest first.
-Change ChangeOver(const std::vector<Snapshot>& snapshots, int days);
 // The change of a value as the window and the command line print it: "+3.50", "-1", "+0".
 QString DifferenceText(double difference, const Measure& measure);
 

@@ -1,6 +1,5 @@
 #include "history/RosterHistory.h"
 
-#include "history/HistoryStore.h"
 #include "lists/RowJson.h"
 
 #include <QDateTime>
@@ -34,27 +33,21 @@ Json::Value SnapshotJson(const std::optional<Snapshot>& snapshot) {
     return json;
 }
 
-}  // namespace
-
-std::optional<std::vector<Line>> Read(HistoryStore& store, const std::vector<CharacterRow>& listed,
-                                      int days) {
-    std::vector<CharacterKey> keys;
-    for (const CharacterRow& row : listed) {
-        keys.push_back(KeyOf(row));
+// Bosses newly defeated, by raid and difficulty as the measures name them: "nighthold_heroic".
+Json::Value NewKillsJson(const PeriodCharacter& character) {
+    Json::Value kills(Json::objectValue);
+    for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
+        for (size_t difficulty = 0; difficulty < BossTable::kDifficultyCount; ++difficulty) {
+            const RosterChanges::Measure measure{RosterChanges::Measure::Kind::BossesDefeated,
+                                                 static_cast<int>(raid),
+                                                 static_cast<int>(difficulty)};
+            kills[RosterChanges::Name(measure)] = character.newKills[raid][difficulty];
+        }
     }
-    auto roster = store.Roster(keys);
-    if (!roster) {
-        return std::nullopt;
-    }
-    std::vector<Line> lines;
-    for (size_t at = 0; at < listed.size(); ++at) {
-        Line& line = lines.emplace_back();
-        line.listed = listed[at];
-        line.change = RosterChanges::ChangeOver((*roster)[at], days);
-        line.snapshots = std::move((*roster)[at]);
-    }
-    return lines;
+    return kills;
 }
+
+}  // namespace
 
 QString UtcText(int64_t takenUtc) {
     return QDateTime::fromSecsSinceEpoch(takenUtc).toUTC().toString(Qt::ISODate);
@@ -69,52 +62,61 @@ QStringList HeaderCells() {
         const QString name = QString::fromStdString(RosterChanges::Name(measure));
         cells << name << name + QStringLiteral("_change");
     }
-    return cells;
+    return cells << QStringLiteral("days_unread") << QStringLiteral("read_in_newest_run");
 }
 
-QStringList Cells(const Line& line) {
-    const RosterChanges::Change& change = line.change;
-    const CharacterRow& shown = change.newest ? change.newest->row : line.listed;
-    QStringList cells{line.listed.locale,
-                      line.listed.realmSlug,
+QStringList Cells(const PeriodCharacter& character) {
+    const CharacterRow& shown = character.Shown();
+    const bool read = character.newest.has_value();
+    QStringList cells{character.listed.locale,
+                      character.listed.realmSlug,
                       shown.realmName,
-                      line.listed.characterName,
-                      change.newest ? shown.className : QString(),
-                      change.newest ? shown.level : QString(),
-                      change.newest ? UtcText(change.newest->takenUtc) : QString(),
-                      change.older ? UtcText(change.older->takenUtc) : QString()};
+                      character.listed.characterName,
+                      read ? shown.className : QString(),
+                      read ? shown.level : QString(),
+                      read ? UtcText(character.newest->takenUtc) : QString(),
+                      character.start ? UtcText(character.start->takenUtc) : QString()};
     const std::vector<RosterChanges::Measure>& measures = RosterChanges::Measures();
     for (size_t at = 0; at < measures.size(); ++at) {
-        const RosterChanges::Measure& measure = measures[at];
-        cells << (change.newest ? ValueText(RosterChanges::ValueOf(shown, measure), measure)
-                                : QString());
-        const auto& difference = change.differences[at];
-        cells << (difference ? RosterChanges::DifferenceText(*difference, measure) : QString());
+        cells << ValueText(character.values[at], measures[at]);
+        const auto& change = character.changes[at];
+        cells << (change ? RosterChanges::DifferenceText(*change, measures[at]) : QString());
     }
-    return cells;
+    return cells << (character.daysUnread ? QString::number(*character.daysUnread) : QString())
+                 << (read ? QString::fromLatin1(character.readInNewestRun ? "true" : "false")
+                          : QString());
 }
 
-Json::Value Document(const std::vector<Line>& lines, int days) {
+Json::Value Document(const RosterPeriod& period) {
     Json::Value document(Json::objectValue);
-    document["days"] = days;
+    document["days"] = period.days ? Json::Value(*period.days) : Json::Value();
+    Json::Value summary(Json::arrayValue);
+    for (const QString& sentence : period.summary) {
+        summary.append(sentence.toStdString());
+    }
+    document["summary"] = summary;
     Json::Value characters(Json::arrayValue);
-    for (const Line& line : lines) {
-        Json::Value character(Json::objectValue);
-        character["locale"] = line.listed.locale.toStdString();
-        character["realm_slug"] = line.listed.realmSlug.toStdString();
-        character["realm"] = line.listed.realmName.toStdString();
-        character["name"] = line.listed.characterName.toStdString();
-        character["newest"] = SnapshotJson(line.change.newest);
-        character["older"] = SnapshotJson(line.change.older);
+    const std::vector<RosterChanges::Measure>& measures = RosterChanges::Measures();
+    for (const PeriodCharacter& character : period.characters) {
+        Json::Value json(Json::objectValue);
+        json["locale"] = character.listed.locale.toStdString();
+        json["realm_slug"] = character.listed.realmSlug.toStdString();
+        json["realm"] = character.listed.realmName.toStdString();
+        json["name"] = character.listed.characterName.toStdString();
+        json["newest"] = SnapshotJson(character.newest);
+        json["older"] = SnapshotJson(character.start);
         Json::Value changes(Json::objectValue);
-        const std::vector<RosterChanges::Measure>& measures = RosterChanges::Measures();
         for (size_t at = 0; at < measures.size(); ++at) {
-            const auto& difference = line.change.differences[at];
+            const auto& change = character.changes[at];
             changes[RosterChanges::Name(measures[at])] =
-                difference ? Json::Value(*difference) : Json::Value();
+                change ? Json::Value(*change) : Json::Value();
         }
-        character["changes"] = changes;
-        characters.append(character);
+        json["changes"] = changes;
+        json["new_kills"] = NewKillsJson(character);
+        json["days_unread"] =
+            character.daysUnread ? Json::Value(*character.daysUnread) : Json::Value();
+        json["read_in_newest_run"] = character.readInNewestRun;
+        characters.append(json);
     }
     document["characters"] = characters;
     return document;

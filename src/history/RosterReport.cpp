@@ -1,14 +1,15 @@
 #include "history/RosterReport.h"
 
-#include "history/RosterChanges.h"
+#include "history/ChartSvg.h"
+#include "history/HistoryTexts.h"
 #include "lists/ClassColours.h"
 #include "lists/ListColumns.h"
 #include "lists/ListLines.h"
 #include "raid/BossTable.h"
 
-#include <QDateTime>
-
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace RosterReport {
 
@@ -16,29 +17,58 @@ namespace {
 
 using RosterChanges::Measure;
 
-// The plot area inside each chart, in SVG units.
-constexpr double kChartWidth = 420;
-constexpr double kChartHeight = 160;
-constexpr double kPlotLeft = 56;
-constexpr double kPlotRight = 410;
-constexpr double kPlotTop = 12;
-constexpr double kPlotBottom = 128;
-
+// Phones first: nothing wider than the screen but the tables, which scroll in their own box;
+// Korean words and names are never broken inside; charts take the width they are given. On
+// paper no row or chart is cut between pages.
 const char* const kStyle = R"(
-body { font-family: "NanumGothic", "Malgun Gothic", sans-serif; margin: 24px; color: #111; }
-h1 { font-size: 20px; } h2 { font-size: 16px; margin-top: 28px; }
-table { border-collapse: collapse; margin-bottom: 12px; }
-th, td { border: 1px solid #999; padding: 3px 6px; font-size: 12px; text-align: center; }
+body { font-family: "NanumGothic", "Malgun Gothic", "Apple SD Gothic Neo", sans-serif;
+  margin: 16px auto; padding: 0 12px; max-width: 1200px; color: #111; line-height: 1.45;
+  word-break: keep-all; overflow-wrap: break-word; }
+h1 { font-size: 22px; margin: 8px 0; } h2 { font-size: 17px; margin: 26px 0 8px; }
+.meta { color: #444; font-size: 13px; } .meta span { margin-right: 12px; display: inline-block; }
+#summary ul { margin: 0; padding-left: 20px; font-size: 15px; }
+.scroll { overflow-x: auto; max-width: 100%; }
+table { border-collapse: collapse; margin-bottom: 8px; }
+th, td { border: 1px solid #aaa; padding: 3px 6px; font-size: 13px; text-align: center;
+  white-space: nowrap; }
+th { background: #eee; }
 td.text { text-align: left; }
-.up, .down, .same { background: #fff; color: #333; padding: 0 3px; border-radius: 3px; }
+.up, .down, .same, .stale { background: #fff; padding: 0 3px; border-radius: 3px; }
 .up { color: #0a7d20; font-weight: bold; } .down { color: #b00020; font-weight: bold; }
-.charts { display: flex; flex-wrap: wrap; gap: 12px; }
-figure { margin: 0; border: 1px solid #ccc; padding: 4px; break-inside: avoid; }
-figcaption { font-size: 12px; font-weight: bold; }
-svg text { font-size: 10px; fill: #333; }
+.same { color: #333; } .stale { color: #777; }
+.new { color: #0a7d20; font-weight: bold; }
+.mark { color: #b00020; font-weight: bold; font-size: 12px; }
+.bar { display: inline-block; height: 9px; margin-left: 6px; vertical-align: middle; }
+.bar.up { background: #0a7d20; padding: 0; } .bar.down { background: #b00020; padding: 0; }
+figure { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
+figure.roster { max-width: 960px; }
+figcaption { font-size: 13px; font-weight: bold; margin-bottom: 2px; }
+.charts { display: grid; gap: 12px; grid-template-columns: repeat(auto-fill, minmax(min(100%, 340px), 1fr)); }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-@media print { body { margin: 0; } }
+@page { size: A4; margin: 12mm; }
+@media print {
+  body { margin: 0; padding: 0; max-width: none; }
+  .scroll { overflow: visible; }
+  th, td { font-size: 10px; padding: 2px 3px; }
+  tr { break-inside: avoid; page-break-inside: avoid; }
+  thead { display: table-header-group; }
+  h2 { break-after: avoid; page-break-after: avoid; }
+  .charts { grid-template-columns: repeat(3, 1fr); }
+}
 )";
+
+constexpr std::array<const char*, RosterChanges::kKeystoneLevels> kKeystoneHeaders{"2+", "5+",
+                                                                                   "10+", "15+"};
+// The ranking's bar of the largest change, in pixels.
+constexpr double kLongestBar = 60;
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QString Header(int column) {
+    return Text(ListColumns::kColumns[static_cast<size_t>(column)].header);
+}
 
 // Characters XML 1.0 allows nowhere, not even escaped: a page holding one is no page at all.
 bool XmlForbidden(char16_t unit) {
@@ -62,250 +92,272 @@ QString Escaped(const QString& text) {
     return kept.toHtmlEscaped();
 }
 
-QString Header(int column) {
-    return QString::fromUtf8(ListColumns::kColumns[static_cast<size_t>(column)].header);
+QString Labelled(const char* label, const QString& text) {
+    return QStringLiteral("%1: %2").arg(Text(label), text);
 }
 
-// Dates and times are the user's, as the window shows them.
-QString DateText(int64_t takenUtc) {
-    return QDateTime::fromSecsSinceEpoch(takenUtc).toString(QStringLiteral("yyyy-MM-dd"));
+QString ValueText(double value, const Measure& measure) {
+    return RosterChanges::HasDecimals(measure) ? QString::asprintf("%.2f", value)
+                                               : QString::asprintf("%.0f", value);
 }
 
-QString TimeText(int64_t takenUtc) {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(takenUtc);
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
-}
-
-QString Number(double value) {
-    return QString::asprintf("%.2f", value);
-}
-
-// A value with its change beside it, coloured by direction.
-QString ValueCell(const RosterHistory::Line& line, const Measure& measure) {
-    if (!line.change.newest) {
-        return QStringLiteral("<td></td>");
+// Up green, down red; a character read on an earlier date than the roster's newest run shows
+// its change in grey, its mark beside it, so that it never passes for current.
+const char* Direction(double change, const Measure& measure, bool stale) {
+    const double same = RosterChanges::HasDecimals(measure) ? 0.005 : 0.5;
+    if (stale) {
+        return "stale";
     }
-    const auto value = RosterChanges::ValueOf(line.change.newest->row, measure);
+    return change >= same ? "up" : (change <= -same ? "down" : "same");
+}
+
+QString ChangeSpan(const PeriodCharacter& character, const Measure& measure) {
+    const auto change = character.Change(measure);
+    if (!change) {
+        return {};
+    }
+    return QStringLiteral("<span class=\"%1\">(%2)</span>")
+        .arg(QLatin1StringView(Direction(*change, measure, character.Stale())),
+             RosterChanges::DifferenceText(*change, measure));
+}
+
+QString ValueCell(const PeriodCharacter& character, const Measure& measure) {
+    const auto value = character.Value(measure);
     QString cell = QStringLiteral("<td>");
     if (value) {
-        cell += RosterChanges::HasDecimals(measure) ? Number(*value)
-                                                    : QString::asprintf("%.0f", *value);
-    }
-    const auto difference = RosterChanges::Difference(line.change, measure);
-    if (difference) {
-        const char* direction = *difference > 0 ? "up" : (*difference < 0 ? "down" : "same");
-        cell += QStringLiteral(" <span class=\"%1\">(%2)</span>")
-                    .arg(QString::fromLatin1(direction),
-                         RosterChanges::DifferenceText(*difference, measure));
+        cell += ValueText(*value, measure);
+        const QString change = ChangeSpan(character, measure);
+        if (!change.isEmpty()) {
+            cell += u' ' + change;
+        }
     }
     return cell + QStringLiteral("</td>");
 }
 
-QString RowStyle(const CharacterRow& row) {
-    const LineColours colours = ColoursForDescription(DescriptionCell(row));
+QString ClassStyle(const PeriodCharacter& character) {
+    const ChartColour colour = character.colour;
+    const LineColours text = ColoursForDescription(DescriptionCell(character.Shown()));
     return QStringLiteral("background-color: rgb(%1, %2, %3); color: %4")
-        .arg(colours.red)
-        .arg(colours.green)
-        .arg(colours.blue)
-        .arg(colours.whiteText ? QStringLiteral("#fff") : QStringLiteral("#000"));
+        .arg(colour.red)
+        .arg(colour.green)
+        .arg(colour.blue)
+        .arg(text.whiteText ? QStringLiteral("#fff") : QStringLiteral("#000"));
 }
 
-const CharacterRow& Shown(const RosterHistory::Line& line) {
-    return line.change.newest ? line.change.newest->row : line.listed;
+QString MarkSpan(const PeriodCharacter& character) {
+    const QString mark = character.StaleMark();
+    return mark.isEmpty() ? QString()
+                          : QStringLiteral(" <span class=\"mark\">%1</span>").arg(Escaped(mark));
 }
 
-QString RosterTable(const std::vector<RosterHistory::Line>& lines) {
-    QString html =
-        QStringLiteral(
-            "<table id=\"roster\"><tr><th>%1</th><th>%2</th><th>%3</th>"
-            "<th>%4</th><th>%5</th><th>%6</th><th>newest</th>"
-            "<th>compared with</th></tr>\n")
-            .arg(Header(ListColumns::kRealm), Header(ListColumns::kCharacter),
-                 Header(ListColumns::kDescription), Header(ListColumns::kBestItemLevel),
-                 Header(ListColumns::kEquippedItemLevel), Header(ListColumns::kArtifactLevel));
-    for (const RosterHistory::Line& line : lines) {
-        const CharacterRow& row = Shown(line);
-        html += QStringLiteral(
-                    "<tr class=\"character\" style=\"%1\"><td>%2</td><td>%3</td>"
-                    "<td class=\"text\">%4</td>")
-                    .arg(RowStyle(row), Escaped(row.realmName), Escaped(line.listed.characterName),
-                         line.change.newest ? Escaped(DescriptionCell(row)) : QString());
-        html += ValueCell(line, RosterChanges::kBestItemLevel) +
-                ValueCell(line, RosterChanges::kEquippedItemLevel) +
-                ValueCell(line, RosterChanges::kArtifactLevel);
-        html += QStringLiteral("<td>%1</td><td>%2</td></tr>\n")
-                    .arg(line.change.newest ? TimeText(line.change.newest->takenUtc) : QString(),
-                         line.change.older ? TimeText(line.change.older->takenUtc) : QString());
-    }
-    return html + QStringLiteral("</table>\n");
+// The character's name in its class colours, its stale mark beside it.
+QString NameCell(const PeriodCharacter& character) {
+    return QStringLiteral("<td class=\"text name\" style=\"%1\">%2</td>")
+        .arg(ClassStyle(character), Escaped(character.listed.characterName));
 }
 
-QString Chart(const RosterHistory::Line& line, int index) {
-    const std::vector<ChartPoint> points = ChartPoints(line.snapshots);
-    QString svg = QStringLiteral(
-                      "<figure><figcaption>%1 - %2</figcaption>"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"chart\" id=\"chart-%3\" "
-                      "width=\"%4\" height=\"%5\" viewBox=\"0 0 %4 %5\">")
-                      .arg(Escaped(line.listed.characterName), Escaped(Shown(line).realmName))
-                      .arg(index)
-                      .arg(kChartWidth)
-                      .arg(kChartHeight);
-    // The axes.
-    svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%1\" y2=\"%3\" stroke=\"#333\"/>")
-               .arg(kPlotLeft)
-               .arg(kPlotTop)
-               .arg(kPlotBottom);
-    svg += QStringLiteral("<line x1=\"%1\" y1=\"%2\" x2=\"%3\" y2=\"%2\" stroke=\"#333\"/>")
-               .arg(kPlotLeft)
-               .arg(kPlotBottom)
-               .arg(kPlotRight);
-    if (points.empty()) {
-        svg += QStringLiteral("<text x=\"%1\" y=\"%2\">-</text>")
-                   .arg((kPlotLeft + kPlotRight) / 2)
-                   .arg((kPlotTop + kPlotBottom) / 2);
-        return svg + QStringLiteral("</svg></figure>\n");
-    }
-    // Values at the top and bottom of the range, dates at both ends.
-    const auto [lowest, highest] = std::minmax_element(
-        points.begin(), points.end(),
-        [](const ChartPoint& a, const ChartPoint& b) { return a.value < b.value; });
-    svg += QStringLiteral("<text class=\"value\" x=\"4\" y=\"%1\">%2</text>")
-               .arg(highest->y + 4)
-               .arg(Number(highest->value));
-    svg += QStringLiteral("<text class=\"value\" x=\"4\" y=\"%1\">%2</text>")
-               .arg(lowest->y + 4)
-               .arg(Number(lowest->value));
-    svg += QStringLiteral("<text class=\"date\" x=\"%1\" y=\"%2\">%3</text>")
-               .arg(kPlotLeft)
-               .arg(kPlotBottom + 16)
-               .arg(DateText(points.front().takenUtc));
-    svg += QStringLiteral("<text class=\"date\" x=\"%1\" y=\"%2\" text-anchor=\"end\">%3</text>")
-               .arg(kPlotRight)
-               .arg(kPlotBottom + 16)
-               .arg(DateText(points.back().takenUtc));
-    QStringList polyline;
-    for (const ChartPoint& point : points) {
-        polyline.push_back(QStringLiteral("%1,%2").arg(point.x).arg(point.y));
-    }
-    svg += QStringLiteral(
-               "<polyline fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"2\" "
-               "points=\"%1\"/>")
-               .arg(polyline.join(u' '));
-    for (const ChartPoint& point : points) {
-        svg += QStringLiteral(
-                   "<circle cx=\"%1\" cy=\"%2\" r=\"3\" fill=\"#1f5fbf\">"
-                   "<title>%3 %4</title></circle>")
-                   .arg(point.x)
-                   .arg(point.y)
-                   .arg(DateText(point.takenUtc), Number(point.value));
-    }
-    return svg + QStringLiteral("</svg></figure>\n");
+QString LastReadCell(const RosterPeriod& period, const PeriodCharacter& character) {
+    return QStringLiteral("<td>%1</td>")
+        .arg(character.newest ? period.TimeText(character.newest->takenUtc) : QString());
 }
 
-QString DefeatedCell(const CharacterRow& row, int raid, int difficulty) {
-    const auto defeated =
-        RosterChanges::ValueOf(row, {Measure::Kind::BossesDefeated, raid, difficulty});
-    if (!defeated) {
-        return {};
-    }
-    return QStringLiteral("%1/%2")
-        .arg(static_cast<int>(*defeated))
-        .arg(BossTable::kRaids[static_cast<size_t>(raid)].bossCount);
+QString StateCell(const PeriodCharacter& character) {
+    return QStringLiteral("<td class=\"state\">%1</td>").arg(MarkSpan(character).trimmed());
 }
 
-QString KillMatrix(const std::vector<RosterHistory::Line>& lines) {
-    QString html = QStringLiteral("<table id=\"kills\"><tr><th rowspan=\"2\">%1</th>")
-                       .arg(Header(ListColumns::kCharacter));
-    for (const BossTable::Raid& raid : BossTable::kRaids) {
-        html += QStringLiteral("<th colspan=\"4\">%1</th>").arg(QString::fromUtf8(raid.name));
+QString HeaderRow(const QStringList& headers) {
+    QString row = QStringLiteral("<thead><tr>");
+    for (const QString& header : headers) {
+        row += QStringLiteral("<th>%1</th>").arg(header);
     }
-    html += QStringLiteral("</tr><tr>");
-    for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
-        html += QStringLiteral("<th>LFR</th><th>N</th><th>H</th><th>M</th>");
+    return row + QStringLiteral("</tr></thead>");
+}
+
+QString Table(const char* id, const QString& head, const QString& body) {
+    return QStringLiteral(
+               "<div class=\"scroll\"><table id=\"%1\">%2<tbody>\n%3</tbody></table></div>\n")
+        .arg(QLatin1StringView(id), head, body);
+}
+
+QString Section(const char* id, const QString& heading, const QString& content) {
+    return QStringLiteral("<section id=\"%1\"><h2>%2</h2>\n%3</section>\n")
+        .arg(QLatin1StringView(id), heading, content);
+}
+
+QString Meta(const RosterPeriod& period) {
+    QString range = period.Name();
+    if (period.firstUtc && period.newestRunUtc) {
+        range += QStringLiteral(" (%1 ~ %2)")
+                     .arg(period.TimeText(*period.firstUtc), period.TimeText(*period.newestRunUtc));
     }
-    html += QStringLiteral("</tr>\n");
-    for (const RosterHistory::Line& line : lines) {
-        html += QStringLiteral("<tr><td>%1</td>").arg(Escaped(line.listed.characterName));
-        for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
-            for (int difficulty = 0; difficulty < BossTable::kDifficultyCount; ++difficulty) {
-                html +=
-                    QStringLiteral("<td>%1</td>")
-                        .arg(line.change.newest ? DefeatedCell(line.change.newest->row,
-                                                               static_cast<int>(raid), difficulty)
-                                                : QString());
+    return QStringLiteral("<p class=\"meta\"><span>%1</span> <span>%2</span> <span>%3</span></p>\n")
+        .arg(Escaped(Labelled(HistoryTexts::kPeriod, range)),
+             Escaped(Labelled(HistoryTexts::kMade, period.TimeText(period.madeUtc))),
+             Escaped(Labelled(HistoryTexts::kZone, QString::fromUtf8(period.zone.id()))));
+}
+
+QString Summary(const RosterPeriod& period) {
+    QString list = QStringLiteral("<ul>\n");
+    for (const QString& sentence : period.summary) {
+        list += QStringLiteral("<li>%1</li>\n").arg(Escaped(sentence));
+    }
+    return Section("summary", Text(HistoryTexts::kSummary), list + QStringLiteral("</ul>\n"));
+}
+
+// Who moved and who is behind: the change of equipped item level, highest first, with a bar
+// to its scale.
+QString Ranking(const RosterPeriod& period) {
+    double largest = 0;
+    for (const PeriodCharacter& character : period.characters) {
+        largest = std::max(
+            largest, std::abs(character.Change(RosterChanges::kEquippedItemLevel).value_or(0)));
+    }
+    QString body;
+    int rank = 0;
+    for (const size_t index : period.ranked) {
+        const PeriodCharacter& character = period.characters[index];
+        const auto change = character.Change(RosterChanges::kEquippedItemLevel);
+        const auto value = character.Value(RosterChanges::kEquippedItemLevel);
+        body += QStringLiteral("<tr class=\"character\"><td>%1</td>")
+                    .arg(change ? QString::number(++rank) : QString());
+        body += NameCell(character);
+        body += QStringLiteral("<td>%1</td><td class=\"text\">")
+                    .arg(value ? ValueText(*value, RosterChanges::kEquippedItemLevel) : QString());
+        if (change) {
+            body += ChangeSpan(character, RosterChanges::kEquippedItemLevel);
+            const QLatin1StringView direction(
+                Direction(*change, RosterChanges::kEquippedItemLevel, character.Stale()));
+            if (direction == QLatin1StringView("up") || direction == QLatin1StringView("down")) {
+                body +=
+                    QStringLiteral("<span class=\"bar %1\" style=\"width: %2px\"></span>")
+                        .arg(direction)
+                        .arg(std::max(1.0, std::round(kLongestBar * std::abs(*change) / largest)));
             }
         }
-        html += QStringLiteral("</tr>\n");
+        body += QStringLiteral("</td>") + StateCell(character) + QStringLiteral("</tr>\n");
     }
-    return html + QStringLiteral("</table>\n");
+    const QString head = HeaderRow({Text(HistoryTexts::kRank), Header(ListColumns::kCharacter),
+                                    Header(ListColumns::kEquippedItemLevel),
+                                    Text(HistoryTexts::kChange), Text(HistoryTexts::kState)});
+    return Section("ranking", Text(HistoryTexts::kRanking), Table("ranked", head, body));
 }
 
-QString KeystoneTable(const std::vector<RosterHistory::Line>& lines) {
-    QString html = QStringLiteral(
-                       "<table id=\"keystones\"><tr><th>%1</th><th>2+</th><th>5+</th>"
-                       "<th>10+</th><th>15+</th></tr>\n")
-                       .arg(Header(ListColumns::kCharacter));
-    for (const RosterHistory::Line& line : lines) {
-        html += QStringLiteral("<tr><td>%1</td>").arg(Escaped(line.listed.characterName));
-        for (int keystone = 0; keystone < RosterChanges::kKeystoneLevels; ++keystone) {
-            html += ValueCell(line, RosterChanges::Keystone(keystone));
-        }
-        html += QStringLiteral("</tr>\n");
+QString Charts(const RosterPeriod& period) {
+    ChartSvg writer;
+    QString charts = QStringLiteral("<figure class=\"roster\" id=\"chart-roster\">%1</figure>\n")
+                         .arg(writer.Write(period.rosterChart));
+    charts += QStringLiteral("<div class=\"charts\">\n");
+    for (size_t index = 0; index < period.characters.size(); ++index) {
+        const PeriodCharacter& character = period.characters[index];
+        charts += QStringLiteral(
+                      "<figure class=\"character\" id=\"chart-%1\"><figcaption>%2%3</figcaption>%4"
+                      "</figure>\n")
+                      .arg(index)
+                      .arg(Escaped(character.listed.characterName), MarkSpan(character),
+                           writer.Write(period.characterCharts[index]));
     }
-    return html + QStringLiteral("</table>\n");
+    charts += QStringLiteral("</div>\n");
+    return Section("charts",
+                   Text(HistoryTexts::kTrend).arg(Header(ListColumns::kEquippedItemLevel)), charts);
+}
+
+QString Characters(const RosterPeriod& period) {
+    QString body;
+    for (const PeriodCharacter& character : period.characters) {
+        const CharacterRow& row = character.Shown();
+        body += QStringLiteral(
+                    "<tr class=\"character\" style=\"%1\"><td>%2</td><td class=\"text name\">%3"
+                    "</td><td class=\"text\">%4</td>")
+                    .arg(ClassStyle(character), Escaped(row.realmName),
+                         Escaped(character.listed.characterName),
+                         character.newest ? Escaped(DescriptionCell(row)) : QString());
+        body += ValueCell(character, RosterChanges::kBestItemLevel) +
+                ValueCell(character, RosterChanges::kEquippedItemLevel) +
+                ValueCell(character, RosterChanges::kArtifactLevel);
+        body += LastReadCell(period, character) + StateCell(character) + QStringLiteral("</tr>\n");
+    }
+    const QString head =
+        HeaderRow({Header(ListColumns::kRealm), Header(ListColumns::kCharacter),
+                   Header(ListColumns::kDescription), Header(ListColumns::kBestItemLevel),
+                   Header(ListColumns::kEquippedItemLevel), Header(ListColumns::kArtifactLevel),
+                   Text(HistoryTexts::kLastRead), Text(HistoryTexts::kState)});
+    return Section("characters", Text(HistoryTexts::kCharacters), Table("roster", head, body));
+}
+
+// Bosses defeated of each raid and difficulty, this period's new ones beside: "4/10 (+2)".
+QString Kills(const RosterPeriod& period) {
+    QString head =
+        QStringLiteral("<thead><tr><th rowspan=\"2\">%1</th>").arg(Header(ListColumns::kCharacter));
+    for (const BossTable::Raid& raid : BossTable::kRaids) {
+        head += QStringLiteral("<th colspan=\"%1\">%2</th>")
+                    .arg(BossTable::kDifficultyCount)
+                    .arg(Text(raid.name));
+    }
+    head += QStringLiteral("</tr><tr>");
+    for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
+        for (const char* difficulty : BossTable::kDifficultyNames) {
+            head += QStringLiteral("<th>%1</th>").arg(Text(difficulty));
+        }
+    }
+    head += QStringLiteral("</tr></thead>");
+    QString body;
+    for (const PeriodCharacter& character : period.characters) {
+        body += QStringLiteral("<tr class=\"character\">") + NameCell(character);
+        for (size_t raid = 0; raid < BossTable::kRaids.size(); ++raid) {
+            for (size_t difficulty = 0; difficulty < BossTable::kDifficultyCount; ++difficulty) {
+                body += QStringLiteral("<td>");
+                if (const auto defeated = character.defeated[raid][difficulty]) {
+                    body += QStringLiteral("%1/%2").arg(*defeated).arg(
+                        BossTable::kRaids[raid].bossCount);
+                    if (const int kills = character.newKills[raid][difficulty]; kills > 0) {
+                        body += QStringLiteral(" <span class=\"new\">(+%1)</span>").arg(kills);
+                    }
+                }
+                body += QStringLiteral("</td>");
+            }
+        }
+        body += QStringLiteral("</tr>\n");
+    }
+    return Section("raids", Text(HistoryTexts::kRaids), Table("kills", head, body));
+}
+
+QString Keystones(const RosterPeriod& period) {
+    QStringList headers{Header(ListColumns::kCharacter)};
+    for (const char* keystone : kKeystoneHeaders) {
+        headers << QLatin1StringView(keystone);
+    }
+    QString body;
+    for (const PeriodCharacter& character : period.characters) {
+        body += QStringLiteral("<tr class=\"character\">") + NameCell(character);
+        for (int keystone = 0; keystone < RosterChanges::kKeystoneLevels; ++keystone) {
+            body += ValueCell(character, RosterChanges::Keystone(keystone));
+        }
+        body += QStringLiteral("</tr>\n");
+    }
+    return Section("keystones", Text(HistoryTexts::kKeystones),
+                   Table("keystone-clears", HeaderRow(headers), body));
 }
 
 }  // namespace
 
-std::vector<ChartPoint> ChartPoints(const std::vector<Snapshot>& snapshots) {
-    std::vector<ChartPoint> points;
-    for (const Snapshot& snapshot : snapshots) {
-        if (const auto value =
-                RosterChanges::ValueOf(snapshot.row, RosterChanges::kEquippedItemLevel)) {
-            points.push_back({snapshot.takenUtc, *value, 0, 0});
-        }
-    }
-    if (points.empty()) {
-        return points;
-    }
-    const auto [lowest, highest] = std::minmax_element(
-        points.begin(), points.end(),
-        [](const ChartPoint& a, const ChartPoint& b) { return a.value < b.value; });
-    // A flat line sits in the middle of a range one level either side.
-    const double bottom = lowest->value == highest->value ? lowest->value - 1 : lowest->value;
-    const double top = lowest->value == highest->value ? highest->value + 1 : highest->value;
-    const int64_t first = points.front().takenUtc;
-    const int64_t last = points.back().takenUtc;
-    for (ChartPoint& point : points) {
-        point.x = last == first ? (kPlotLeft + kPlotRight) / 2
-                                : kPlotLeft + (kPlotRight - kPlotLeft) *
-                                                  static_cast<double>(point.takenUtc - first) /
-                                                  static_cast<double>(last - first);
-        point.y = kPlotBottom - (kPlotBottom - kPlotTop) * (point.value - bottom) / (top - bottom);
-    }
-    return points;
-}
-
-QString Build(const std::vector<RosterHistory::Line>& lines, int days, int64_t madeUtc) {
+QString Build(const RosterPeriod& period) {
+    const QString title = Text(HistoryTexts::kReportTitle).arg(Text(HistoryTexts::kTitle));
     QString html = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"ko\">\n<head>\n"
-        "<meta charset=\"UTF-8\"/>\n<title>Lumenrook roster</title>\n<style>");
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
+                       "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"ko\">\n<head>\n"
+                       "<meta charset=\"UTF-8\"/>\n"
+                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
+                       "<title>%1 - %2</title>\n<style>")
+                       .arg(title, period.Name());
     html += QString::fromUtf8(kStyle);
-    html += QStringLiteral("</style>\n</head>\n<body>\n<h1>Lumenrook roster</h1>\n");
-    html += QStringLiteral("<p>%1; changes over at least %2 calendar days.</p>\n")
-                .arg(TimeText(madeUtc))
-                .arg(days);
-    html += RosterTable(lines);
-    html += QStringLiteral("<h2>%1</h2>\n<div class=\"charts\">\n")
-                .arg(Header(ListColumns::kEquippedItemLevel));
-    for (size_t index = 0; index < lines.size(); ++index) {
-        html += Chart(lines[index], static_cast<int>(index));
-    }
-    html += QStringLiteral("</div>\n<h2>Raids</h2>\n");
-    html += KillMatrix(lines);
-    html += QStringLiteral("<h2>Keystones</h2>\n");
-    html += KeystoneTable(lines);
+    html += QStringLiteral("</style>\n</head>\n<body>\n<h1>%1</h1>\n").arg(title);
+    html += Meta(period);
+    html += Summary(period);
+    html += Ranking(period);
+    html += Charts(period);
+    html += Characters(period);
+    html += Kills(period);
+    html += Keystones(period);
     return html + QStringLiteral("</body>\n</html>\n");
 }
 

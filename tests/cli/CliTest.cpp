@@ -352,7 +352,8 @@ TEST_F(CliTest, EachFailureEndsWithItsStatusAndOneLine) {
         {"days not a number",
          {"history", "--days", "week"},
          2,
-         "lumenrook-cli: --days needs a whole number of 0 or more (see lumenrook-cli --help)\n"},
+         "lumenrook-cli: --days needs a whole number of 0 or more, or all (see lumenrook-cli "
+         "--help)\n"},
         {"report without output",
          {"report"},
          2,
@@ -416,10 +417,11 @@ TEST_F(CliTest, HelpNamesTheExitStatusesAndTheDataFolder) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, QString());
     for (const char* text :
-         {"search NAME", "refresh [LISTFILE]", "history [LISTFILE] [--days N]", "report [LISTFILE]",
-          "--output FILE.html", "detail REALM NAME [--locale LOCALE]", "--format tsv|csv|json",
-          "RFC 4180", "DATA/history.sqlite", "LUMENROOK_HOME", "LUMENROOK_SERVICE_ROOT", "  2  ",
-          "  3  ", "  4  ", "  5  ", "  6  ", "  7  ", "  8  "}) {
+         {"search NAME", "refresh [LISTFILE]", "history [LISTFILE] [--days N|all]",
+          "report [LISTFILE]", "--output FILE.html", "detail REALM NAME [--locale LOCALE]",
+          "--format tsv|csv|json", "RFC 4180", "DATA/history.sqlite", "LUMENROOK_HOME",
+          "LUMENROOK_SERVICE_ROOT", "  2  ", "  3  ", "  4  ", "  5  ", "  6  ", "  7  ",
+          "  8  "}) {
         EXPECT_TRUE(run.out.contains(QString::fromUtf8(text))) << text;
     }
     EXPECT_TRUE(run.out.contains(ListText::HeaderCells().join(QStringLiteral(", "))));

@@ -2,6 +2,7 @@
 #include "Sandbox.h"
 #include "cli/ChildProcess.h"
 #include "history/HistoryStore.h"
+#include "settings/HistorySettingsFile.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
 #include "support/QStringPrinter.h"
@@ -152,7 +153,7 @@ TEST_F(HistoryCliTest, ARefreshRecordsWhatItReadAndHistoryShowsTheChange) {
         charts += xml.isStartElement() && xml.name() == u"svg" ? 1 : 0;
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_EQ(charts, 3);
+    EXPECT_EQ(charts, 1 + 3) << "the roster's chart, then one per character";
     const Finished unwritable =
         Cli({QStringLiteral("report"), QStringLiteral("--output"), home_.path()});
     EXPECT_EQ(unwritable.status, 8);
@@ -383,7 +384,7 @@ TEST_F(HistoryCliTest, TheReportIsWellFormedWhateverTheTextsHold) {
         xml.readNext();
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral("<td>없는캐릭터</td>")));
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains(QStringLiteral(">없는캐릭터</td>")));
 }
 
 // The demo: a refresh, a week, and a refresh of a roster whose items have moved on.
@@ -415,7 +416,38 @@ TEST_F(HistoryCliTest, AWeekLaterTheHistoryShowsWhatMovedOn) {
             << cell("name").toStdString();
         EXPECT_EQ(cell("equipped_item_level_change"), QStringLiteral("+4.00"))
             << cell("name").toStdString();
+        EXPECT_EQ(cell("days_unread"), QStringLiteral("0"));
+        EXPECT_EQ(cell("read_in_newest_run"), QStringLiteral("true"));
     }
+
+    // The minimum the window keeps names who is below it, in the history and the report alike,
+    // over everything stored as over a week.
+    HistorySettings settings;
+    settings.minimumItemLevel = 2000;
+    ASSERT_TRUE(HistorySettingsFile::Save(DataPath("history.ini"), settings));
+    const Finished all =
+        Cli({QStringLiteral("history"), QStringLiteral("--days"), QStringLiteral("all"),
+             QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(all.status, 0) << all.err.toStdString();
+    const Json::Value document = ParseJson(all.out);
+    EXPECT_TRUE(document["days"].isNull());
+    const std::string below = document["summary"][document["summary"].size() - 1].asString();
+    EXPECT_THAT(below, testing::StartsWith("착용템렙 2000 미만: 서리불꽃 "));
+    const Json::Value& frost = document["characters"][0];
+    EXPECT_EQ(frost["older"]["taken"].asString(), "2026-12-01T21:00:00+09:00");
+    EXPECT_EQ(frost["days_unread"].asInt(), 0);
+    EXPECT_TRUE(frost["read_in_newest_run"].asBool());
+    EXPECT_EQ(frost["new_kills"]["nighthold_mythic"].asInt(), 0);
+
+    const QString page = home_.filePath(QStringLiteral("roster.html"));
+    const Finished report = Cli({QStringLiteral("report"), QStringLiteral("--days"),
+                                 QStringLiteral("all"), QStringLiteral("--output"), page});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+    QFile written(page);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(html.contains(QString::fromStdString(below).toHtmlEscaped()));
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>주간 변화 보고서 - 전체</title>")));
 }
 
 TEST_F(HistoryCliTest, AStoreThatFailsChangesNothingOfTheRunAndSaysSoOnce) {

@@ -1,64 +1,15 @@
-#include "HistoryRows.h"
+#include "RaidRoster.h"
+#include "history/HistoryStore.h"
 #include "history/RosterPeriod.h"
 #include "support/QStringPrinter.h"
+
+#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 
 namespace {
 
 using testing::ElementsAre;
-
-const QTimeZone kSeoul("Asia/Seoul");
-
-Snapshot At(const char* name, const char* isoTime, const char* equipped, int heroicKills = 1) {
-    return {Utc(isoTime), HistoryRow(name, equipped, heroicKills)};
-}
-
-// Tuesday runs at 21:00 in Seoul.
-constexpr char kTwoWeeksAgo[] = "2026-11-24T12:00:00Z";
-constexpr char kLastWeek[] = "2026-12-01T12:00:00Z";
-constexpr char kThisWeek[] = "2026-12-08T12:00:00Z";
-
-struct Roster {
-    std::vector<CharacterRow> rows;
-    std::vector<std::vector<Snapshot>> snapshots;
-
-    void Add(const char* name, std::vector<Snapshot> taken) {
-        rows.push_back(HistoryRow(name, ""));
-        snapshots.push_back(std::move(taken));
-    }
-};
-
-// A raid leader's roster of nine: three gained, one went down, one stayed, one was last read
-// two weeks ago, one never, one joined this week, and one was read the day of the run but not
-// by it.
-Roster RaidRoster() {
-    Roster roster;
-    roster.Add("가람", {At("가람", kLastWeek, "890.00", 0), At("가람", kThisWeek, "896.00")});
-    roster.Add("나래", {At("나래", kLastWeek, "900.00"), At("나래", kThisWeek, "904.50")});
-    roster.Add("다온", {At("다온", kTwoWeeksAgo, "870.00"), At("다온", kLastWeek, "880.00"),
-                        At("다온", kThisWeek, "883.00")});
-    roster.Add("라온", {At("라온", kLastWeek, "895.00"), At("라온", kThisWeek, "893.75")});
-    roster.Add("마루", {At("마루", kLastWeek, "905.00"), At("마루", kThisWeek, "905.00")});
-    roster.Add("바다", {At("바다", "2026-11-18T12:00:00Z", "876.00"),
-                        At("바다", "2026-11-25T12:00:00Z", "878.00")});
-    roster.Add("사랑", {});
-    roster.Add("아라", {At("아라", kThisWeek, "870.00")});
-    roster.Add("자람",
-               {At("자람", kLastWeek, "890.00"), At("자람", "2026-12-08T03:00:00Z", "891.00")});
-    return roster;
-}
-
-RosterPeriod PeriodOf(const Roster& roster, std::optional<int> days,
-                      std::optional<double> minimum = std::nullopt) {
-    PeriodRequest request;
-    request.roster = roster.rows;
-    request.days = days;
-    request.nowUtc = Utc("2026-12-08T13:00:00Z");
-    request.zone = kSeoul;
-    request.minimumItemLevel = minimum;
-    return RosterPeriod::Compute(request, roster.snapshots);
-}
 
 TEST(RosterPeriodTest, TheSummaryNamesGainersLosersTheUnreadNewKillsAndWhoIsBelowTheMinimum) {
     const RosterPeriod period = PeriodOf(RaidRoster(), 7, 885);
@@ -143,6 +94,99 @@ TEST(RosterPeriodTest, AChangeStartsFromTheNewestReadingOfTheLocalDateTheDaysBef
         ASSERT_TRUE(character.start.has_value()) << what;
         EXPECT_EQ(character.start->takenUtc, Utc(test.start)) << what;
         EXPECT_DOUBLE_EQ(*character.Change(RosterChanges::kEquippedItemLevel), test.change) << what;
+    }
+}
+
+TEST(RosterPeriodTest, ValuesThatWentDownOrWereNotReadShowAsSuch) {
+    const RosterChanges::Measure nightholdHeroic{RosterChanges::Measure::Kind::BossesDefeated, 2,
+                                                 2};
+    const RosterChanges::Measure emeraldHeroic{RosterChanges::Measure::Kind::BossesDefeated, 0, 2};
+    Snapshot older = At("서리불꽃", "2026-12-01T10:00:00Z", "901.75", 2);
+    Snapshot newer = At("서리불꽃", "2026-12-08T10:00:00Z", "899.50", 0);
+    newer.row.artifactLevel.clear();
+    newer.row.bestItemLevel = QStringLiteral("inf");
+    // The run did not ask for the Nighthold's kills: the row keeps last week's counts.
+    newer.row.read.bosses = 0x3FF;
+    // The keystone check was off in one run or the other.
+    Snapshot unread = newer;
+    unread.row.read.keystones = false;
+    Snapshot olderUnread = older;
+    olderUnread.row.read.keystones = false;
+    newer.row.keystoneClears.plus10 = 1;  // from 3
+
+    const auto change = [](const Snapshot& from, const Snapshot& to) {
+        Roster roster;
+        roster.Add("서리불꽃", {from, to});
+        return PeriodOf(roster, 7).characters[0];
+    };
+    const PeriodCharacter character = change(older, newer);
+    EXPECT_DOUBLE_EQ(*character.Change(RosterChanges::kEquippedItemLevel), -2.25);
+    EXPECT_DOUBLE_EQ(*character.Change(emeraldHeroic), -4.0);
+    EXPECT_DOUBLE_EQ(*character.Change(RosterChanges::Keystone(2)), -2.0);
+    EXPECT_FALSE(character.Change(RosterChanges::kArtifactLevel).has_value());
+    EXPECT_FALSE(character.Change(RosterChanges::kBestItemLevel).has_value()) << "inf";
+    EXPECT_FALSE(character.Change(nightholdHeroic).has_value());
+    EXPECT_FALSE(character.defeated[2][2].has_value());
+    EXPECT_EQ(character.newKills[0][2], 0) << "fewer bosses are no new kills";
+
+    for (int keystone = 0; keystone < RosterChanges::kKeystoneLevels; ++keystone) {
+        EXPECT_FALSE(change(older, unread).Change(RosterChanges::Keystone(keystone)).has_value());
+        EXPECT_FALSE(
+            change(olderUnread, newer).Change(RosterChanges::Keystone(keystone)).has_value())
+            << "an older end not read is no change either";
+    }
+
+    EXPECT_EQ(RosterChanges::DifferenceText(-2.25, RosterChanges::kEquippedItemLevel),
+              QStringLiteral("-2.25"));
+    EXPECT_EQ(RosterChanges::DifferenceText(3.5, RosterChanges::kBestItemLevel),
+              QStringLiteral("+3.50"));
+    EXPECT_EQ(RosterChanges::DifferenceText(0, RosterChanges::Keystone(0)), QStringLiteral("+0"));
+}
+
+// The store is read once, only from the period's first date on and the reading before it;
+// what is worked out from that is what everything stored gives.
+TEST(RosterPeriodTest, ReadFromTheStoreItIsWhatEverySnapshotGives) {
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath(QStringLiteral("history.sqlite")));
+    const Roster roster = RaidRoster();
+    std::vector<Snapshot> runs;
+    for (const std::vector<Snapshot>& snapshots : roster.snapshots) {
+        runs.insert(runs.end(), snapshots.begin(), snapshots.end());
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Snapshot& a, const Snapshot& b) { return a.takenUtc < b.takenUtc; });
+    for (const Snapshot& run : runs) {
+        ASSERT_TRUE(store.Record({run.row}, run.takenUtc)) << store.Error().toStdString();
+    }
+    for (const std::optional<int> days : {std::optional<int>(1), std::optional<int>(7),
+                                          std::optional<int>(0), std::optional<int>()}) {
+        const RosterPeriod computed = PeriodOf(roster, days, 885);
+        PeriodRequest request;
+        request.roster = roster.rows;
+        request.days = days;
+        request.nowUtc = computed.madeUtc;
+        request.zone = kSeoul;
+        request.minimumItemLevel = 885;
+        const std::optional<RosterPeriod> read = RosterPeriod::Read(store, request);
+        ASSERT_TRUE(read.has_value()) << store.Error().toStdString();
+        const std::string what = days ? std::to_string(*days) : "all";
+        EXPECT_EQ(read->summary, computed.summary) << what;
+        EXPECT_EQ(read->firstUtc, computed.firstUtc) << what;
+        ASSERT_EQ(read->characters.size(), computed.characters.size());
+        for (size_t index = 0; index < computed.characters.size(); ++index) {
+            const PeriodCharacter& one = read->characters[index];
+            const PeriodCharacter& other = computed.characters[index];
+            EXPECT_EQ(one.changes, other.changes) << what << ' ' << index;
+            EXPECT_EQ(one.start.has_value(), other.start.has_value()) << what << ' ' << index;
+            EXPECT_EQ(one.daysUnread, other.daysUnread) << what << ' ' << index;
+        }
+        ASSERT_EQ(read->rosterChart.lines.size(), computed.rosterChart.lines.size());
+        for (size_t line = 0; line < computed.rosterChart.lines.size(); ++line) {
+            EXPECT_EQ(read->rosterChart.lines[line].points.size(),
+                      computed.rosterChart.lines[line].points.size())
+                << what << ' ' << line;
+        }
+        EXPECT_EQ(read->rosterChart.axis, computed.rosterChart.axis) << what;
     }
 }
 
