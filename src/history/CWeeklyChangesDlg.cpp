@@ -15,6 +15,7 @@
 #include <QAbstractItemModel>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -40,6 +41,9 @@ constexpr int kSettleMs = 300;
 // What the window would take on a screen large enough.
 constexpr int kTableWidth = 900;
 constexpr QSize kWindowSize{1560, 900};
+// The average, gainers, losers, those who stayed, the unread, new kills, those below the
+// minimum.
+constexpr int kSummaryLines = 7;
 
 // The roster's chart above the character's, both with their texts at one size: the
 // character's layout is the smaller, so it gets the height its layout has at the roster
@@ -149,6 +153,10 @@ void CWeeklyChangesDlg::BuildControls() {
     summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Room for every sentence the summary may hold, so that another period's summary does not
+    // move the charts and the table, which would repaint them all.
+    summary_->setMinimumHeight(summary_->fontMetrics().lineSpacing() * kSummaryLines);
 
     model_ = new WeeklyTableModel(this);
     table_ = new QTableView(this);
@@ -173,6 +181,7 @@ void CWeeklyChangesDlg::BuildControls() {
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
     status_->setTextFormat(Qt::PlainText);
+    status_->setFixedHeight(status_->fontMetrics().lineSpacing());
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QLabel(Text(HistoryTexts::kPeriod), this));
@@ -202,9 +211,7 @@ void CWeeklyChangesDlg::ReadAgain() {
     WeeklyWork::Request request;
     request.roster = sources_.roster();
     const int days = periodBox_->currentData().toInt();
-    if (days > 0) {
-        request.days = days;
-    }
+    request.days = days > 0 ? std::optional<int>(days) : std::nullopt;
     if (minimumBox_->value() > 0) {
         request.minimumItemLevel = minimumBox_->value();
     }
@@ -228,7 +235,7 @@ void CWeeklyChangesDlg::Show(uint64_t number,
     summary_->setText(period_ ? period_->summary.join(QLatin1Char('\n')) : QString());
     model_->SetPeriod(period_.get());
     if (!columnsFitted_ && period_) {
-        table_->resizeColumnsToContents();
+        FitColumns();
         columnsFitted_ = true;
     }
     rosterChart_->SetChart(period_ ? period_->rosterChart : ChartLayout{});
@@ -247,6 +254,27 @@ void CWeeklyChangesDlg::Show(uint64_t number,
     saveButton_->setEnabled(period_ != nullptr && !savingReport_);
     ShowStatus();
     emit PeriodShown();
+}
+
+void CWeeklyChangesDlg::FitColumns() {
+    // The widest text of each column, measured as text: asking the view for every cell's size
+    // hint takes several times as long, and the window would stall on it.
+    const QFontMetrics cells(table_->font());
+    const QFontMetrics headers(table_->horizontalHeader()->font());
+    const int padding = 2 * cells.averageCharWidth();
+    const int indicator = headers.height();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        int widest = 0;
+        for (const QString& line :
+             model_->headerData(column, Qt::Horizontal).toString().split(u'\n')) {
+            widest = std::max(widest, headers.horizontalAdvance(line) + indicator);
+        }
+        for (int row = 0; row < model_->rowCount(); ++row) {
+            widest = std::max(
+                widest, cells.horizontalAdvance(model_->index(row, column).data().toString()));
+        }
+        table_->setColumnWidth(column, widest + padding);
+    }
 }
 
 void CWeeklyChangesDlg::ShowSelected() {

@@ -60,6 +60,8 @@ private:
     // Reads the roster's period again, as the controls now ask.
     void ReadAgain();
     void Show(uint64_t number, const std::shared_ptr<const WeeklyWork::Reading>& reading);
+    // Widens each column to its widest text, once the first period is in.
+    void FitColumns();
     void ShowSelected();
     void ShowStatus();
     // Keeps the minimum item level with the user's history settings.

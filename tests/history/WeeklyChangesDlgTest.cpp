@@ -150,6 +150,11 @@ private slots:
         QCOMPARE(fortnight.period.toUtc, week.period.toUtc);
         QVERIFY(fortnight.lines.back().points.size() > week.lines.back().points.size());
         QCOMPARE(CharacterChart()->Chart().period, fortnight.period);
+
+        // Everything stored: from the roster's first reading on.
+        ChoosePeriod(QStringLiteral("전체"));
+        QCOMPARE(CellOf("다온", kEquippedChange), QStringLiteral("+13.00"));
+        QCOMPARE(RosterChart()->Chart().period.fromUtc, Utc("2026-11-18T12:00:00Z"));
     }
 
     void headerClicksSortTheTableAndTheSelectionFollows() {
