@@ -58,6 +58,8 @@ constexpr int kLargeListRuns = 3;
 constexpr int kWeeklyRuns = 3;
 constexpr double kWeeklyMs = 150;
 constexpr double kLargeListMs = 1000;
+// The roster report of five years of weekly runs, store to page.
+constexpr double kReportMs = 200;
 constexpr double kRefreshPeakMb = 100;
 constexpr double kGrowthKb = 512;
 // The network table: round trips, and the targets of the pooled client.
@@ -340,7 +342,8 @@ double Startup(const QProcessEnvironment& environment, const QStringList& argume
     return Median(painted);
 }
 
-// Google Benchmark's figures, CPU nanoseconds per iteration by name.
+// Google Benchmark's figures, nanoseconds per iteration by name: CPU time, or wall time for a
+// benchmark that measures it.
 std::map<std::string, double> RunMicro() {
     QProcess micro;
     micro.start(
@@ -362,7 +365,16 @@ std::map<std::string, double> RunMicro() {
         // The median of the repetitions: a neighbour's burst on a shared machine moves the
         // mean.
         if (object["aggregate_name"].toString() == QStringLiteral("median")) {
-            times[object["run_name"].toString().toStdString()] = object["cpu_time"].toDouble();
+            // Nanoseconds whatever unit a benchmark reports in; wall time where it asks for it.
+            const QString unit = object["time_unit"].toString();
+            const double nanoseconds = unit == QStringLiteral("s")    ? 1e9
+                                       : unit == QStringLiteral("ms") ? 1e6
+                                       : unit == QStringLiteral("us") ? 1e3
+                                                                      : 1;
+            const QString name = object["run_name"].toString();
+            const char* time =
+                name.endsWith(QStringLiteral("/real_time")) ? "real_time" : "cpu_time";
+            times[name.toStdString()] = object[QLatin1StringView(time)].toDouble() * nanoseconds;
         }
     }
     return times;
@@ -707,6 +719,12 @@ void Micro(Table& table) {
     ratio("Guild of 998 members read into rows", "GuildMembersToRows", "JsonCpp parse",
           "GuildJsonParse", 2.0);
     table.Bound("Guild of 998 members read into rows", time("GuildMembersToRows"), "us", 100000);
+    // Five years of weekly runs of 40 characters, from the store read to the page written.
+    for (const auto& [name, period] : {std::pair{"ReportOfFiveYears/week", "7 days"},
+                                       std::pair{"ReportOfFiveYears/all", "everything stored"}}) {
+        table.Bound(std::string("roster report, 5 years x 40 characters, ") + period,
+                    time(std::string(name) + "/real_time") / 1000, "ms", kReportMs);
+    }
 }
 
 int Drive() {

@@ -2,7 +2,8 @@
 // the profile page reading against a bare scan for the same markers, the profile fills against
 // JsonCpp's own parse of the same document. The deliberate 10 ms pauses are left out. Also the
 // roster history: a 400-row refresh recorded, history and report over five years of weekly
-// snapshots of 40 characters, and the charts of such a roster laid out and written as SVG;
+// snapshots of 40 characters (the report from the store read to the page written, over a week
+// and over everything stored), and the charts of such a roster laid out and written as SVG;
 // and a guild of 998 members read into rows, against the parse of its answer.
 //
 //   build-bench/bench/lumenrook_micro
@@ -15,6 +16,7 @@
 #include "history/ChartSvg.h"
 #include "history/HistoryStore.h"
 #include "history/RosterHistory.h"
+#include "history/RosterPeriod.h"
 #include "history/RosterReport.h"
 #include "lists/CharacterList.h"
 #include "lists/ListLineModel.h"
@@ -27,12 +29,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <json/json.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -295,21 +299,37 @@ const FiveYears& FiveYearStore() {
     return store;
 }
 
+PeriodRequest FiveYearRequest(const FiveYears& years, std::optional<int> days) {
+    PeriodRequest request;
+    request.roster = years.roster;
+    request.days = days;
+    request.nowUtc = int64_t{kWeeks} * 7 * 86400;
+    return request;
+}
+
 void HistoryOfFiveYears(benchmark::State& state) {
     const FiveYears& years = FiveYearStore();
     for (auto _ : state) {
         HistoryStore store(years.Path());
-        const auto roster = RosterHistory::Read(store, years.roster, 7);
-        benchmark::DoNotOptimize(RosterHistory::Document(*roster, 7));
+        const auto period = RosterPeriod::Read(store, FiveYearRequest(years, 7));
+        benchmark::DoNotOptimize(RosterHistory::Document(*period));
     }
 }
 
-void ReportOfFiveYears(benchmark::State& state) {
+// As lumenrook-cli report runs it: the store read, the period, the page written to its file.
+void ReportOfFiveYears(benchmark::State& state, std::optional<int> days) {
     const FiveYears& years = FiveYearStore();
+    const QString path = years.dir.filePath(QStringLiteral("report.html"));
     for (auto _ : state) {
         HistoryStore store(years.Path());
-        const auto roster = RosterHistory::Read(store, years.roster, 7);
-        benchmark::DoNotOptimize(RosterReport::Build(*roster, 7, int64_t{kWeeks} * 7 * 86400));
+        const auto period = RosterPeriod::Read(store, FiveYearRequest(years, days));
+        const QByteArray page = RosterReport::Build(*period).toUtf8();
+        QSaveFile file(path);
+        if (!period || !file.open(QIODevice::WriteOnly) || file.write(page) != page.size() ||
+            !file.commit()) {
+            state.SkipWithError("cannot write the report");
+            return;
+        }
     }
 }
 
@@ -360,7 +380,12 @@ BENCHMARK(GuildJsonParse);
 BENCHMARK(GuildMembersToRows);
 BENCHMARK(RecordRoster)->Unit(benchmark::kMillisecond);
 BENCHMARK(HistoryOfFiveYears)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReportOfFiveYears)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReportOfFiveYears, week, std::optional<int>(7))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ReportOfFiveYears, all, std::optional<int>())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(RosterChartOfFiveYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(ChartSvgOfFiveYears)->Unit(benchmark::kMillisecond);
 

@@ -70,7 +70,7 @@ struct PeriodCharacter {
 struct RosterPeriod {
     // The charts' canonical sizes; the window stretches them to its rectangles, the report's
     // SVG to its width.
-    static constexpr ChartSize kRosterChartSize{640, 300, 12};
+    static constexpr ChartSize kRosterChartSize{520, 280, 13};
     static constexpr ChartSize kCharacterChartSize{400, 180, 12};
 
     std::optional<int> days;

@@ -17,7 +17,8 @@ namespace {
 
 using RosterChanges::Measure;
 
-// Phones first: nothing wider than the screen but the tables, which scroll in their own box;
+// Phones first: nothing wider than the screen but the tables, which scroll in their own box
+// with the names kept in sight;
 // Korean words and names are never broken inside; charts take the width they are given. On
 // paper no row or chart is cut between pages.
 const char* const kStyle = R"(
@@ -25,7 +26,7 @@ body { font-family: "NanumGothic", "Malgun Gothic", "Apple SD Gothic Neo", sans-
   margin: 16px auto; padding: 0 12px; max-width: 1200px; color: #111; line-height: 1.45;
   word-break: keep-all; overflow-wrap: break-word; }
 h1 { font-size: 22px; margin: 8px 0; } h2 { font-size: 17px; margin: 26px 0 8px; }
-.meta { color: #444; font-size: 13px; } .meta span { margin-right: 12px; display: inline-block; }
+.meta { color: #444; font-size: 13px; } .meta > span { margin-right: 12px; display: inline-block; }
 #summary ul { margin: 0; padding-left: 20px; font-size: 15px; }
 .scroll { overflow-x: auto; max-width: 100%; }
 table { border-collapse: collapse; margin-bottom: 8px; }
@@ -33,23 +34,31 @@ th, td { border: 1px solid #aaa; padding: 3px 6px; font-size: 13px; text-align: 
   white-space: nowrap; }
 th { background: #eee; }
 td.text { text-align: left; }
+/* A table scrolled sideways keeps its names in sight. */
+td.name { position: sticky; left: 0; background-color: inherit; }
 .up, .down, .same, .stale { background: #fff; padding: 0 3px; border-radius: 3px; }
 .up { color: #0a7d20; font-weight: bold; } .down { color: #b00020; font-weight: bold; }
 .same { color: #333; } .stale { color: #777; }
 .new { color: #0a7d20; font-weight: bold; }
-.mark { color: #b00020; font-weight: bold; font-size: 12px; }
+.mark { color: #b00020; font-weight: bold; font-size: 0.9em; }
 .bar { display: inline-block; height: 9px; margin-left: 6px; vertical-align: middle; }
 .bar.up { background: #0a7d20; padding: 0; } .bar.down { background: #b00020; padding: 0; }
 figure { margin: 0 0 12px; break-inside: avoid; page-break-inside: avoid; }
-figure.roster { max-width: 960px; }
+figure.roster { max-width: 720px; }
+@media (min-width: 1000px) {
+  .overview { display: grid; grid-template-columns: auto minmax(0, 1fr); gap: 0 32px;
+    align-items: start; }
+}
+.time { white-space: nowrap; }
 figcaption { font-size: 13px; font-weight: bold; margin-bottom: 2px; }
+#charts { margin-top: 16px; }
 .charts { display: grid; gap: 12px; grid-template-columns: repeat(auto-fill, minmax(min(100%, 340px), 1fr)); }
 * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 @page { size: A4; margin: 12mm; }
 @media print {
   body { margin: 0; padding: 0; max-width: none; }
   .scroll { overflow: visible; }
-  th, td { font-size: 10px; padding: 2px 3px; }
+  th, td { font-size: 10px; padding: 2px 3px; white-space: normal; }
   tr { break-inside: avoid; page-break-inside: avoid; }
   thead { display: table-header-group; }
   h2 { break-after: avoid; page-break-after: avoid; }
@@ -184,16 +193,22 @@ QString Section(const char* id, const QString& heading, const QString& content) 
         .arg(QLatin1StringView(id), heading, content);
 }
 
+// A moment kept on one line.
+QString TimeSpan(const RosterPeriod& period, int64_t utc) {
+    return QStringLiteral("<span class=\"time\">%1</span>").arg(Escaped(period.TimeText(utc)));
+}
+
 QString Meta(const RosterPeriod& period) {
-    QString range = period.Name();
+    QString range = Escaped(period.Name());
     if (period.firstUtc && period.newestRunUtc) {
-        range += QStringLiteral(" (%1 ~ %2)")
-                     .arg(period.TimeText(*period.firstUtc), period.TimeText(*period.newestRunUtc));
+        range +=
+            QStringLiteral(" (%1 ~ %2)")
+                .arg(TimeSpan(period, *period.firstUtc), TimeSpan(period, *period.newestRunUtc));
     }
     return QStringLiteral("<p class=\"meta\"><span>%1</span> <span>%2</span> <span>%3</span></p>\n")
-        .arg(Escaped(Labelled(HistoryTexts::kPeriod, range)),
-             Escaped(Labelled(HistoryTexts::kMade, period.TimeText(period.madeUtc))),
-             Escaped(Labelled(HistoryTexts::kZone, QString::fromUtf8(period.zone.id()))));
+        .arg(Labelled(HistoryTexts::kPeriod, range),
+             Labelled(HistoryTexts::kMade, TimeSpan(period, period.madeUtc)),
+             Labelled(HistoryTexts::kZone, Escaped(QString::fromUtf8(period.zone.id()))));
 }
 
 QString Summary(const RosterPeriod& period) {
@@ -242,11 +257,16 @@ QString Ranking(const RosterPeriod& period) {
     return Section("ranking", Text(HistoryTexts::kRanking), Table("ranked", head, body));
 }
 
-QString Charts(const RosterPeriod& period) {
-    ChartSvg writer;
-    QString charts = QStringLiteral("<figure class=\"roster\" id=\"chart-roster\">%1</figure>\n")
-                         .arg(writer.Write(period.rosterChart));
-    charts += QStringLiteral("<div class=\"charts\">\n");
+// The roster's chart, and below everything at a glance each character's on the same axis; one
+// writer for both, so that each run's time is written out once.
+QString RosterChart(const RosterPeriod& period, ChartSvg& writer) {
+    return Section("trend", Text(HistoryTexts::kTrend).arg(Header(ListColumns::kEquippedItemLevel)),
+                   QStringLiteral("<figure class=\"roster\" id=\"chart-roster\">%1</figure>\n")
+                       .arg(writer.Write(period.rosterChart)));
+}
+
+QString CharacterCharts(const RosterPeriod& period, ChartSvg& writer) {
+    QString charts = QStringLiteral("<section id=\"charts\" class=\"charts\">\n");
     for (size_t index = 0; index < period.characters.size(); ++index) {
         const PeriodCharacter& character = period.characters[index];
         charts += QStringLiteral(
@@ -256,9 +276,7 @@ QString Charts(const RosterPeriod& period) {
                       .arg(Escaped(character.listed.characterName), MarkSpan(character),
                            writer.Write(period.characterCharts[index]));
     }
-    charts += QStringLiteral("</div>\n");
-    return Section("charts",
-                   Text(HistoryTexts::kTrend).arg(Header(ListColumns::kEquippedItemLevel)), charts);
+    return charts + QStringLiteral("</section>\n");
 }
 
 QString Characters(const RosterPeriod& period) {
@@ -266,10 +284,10 @@ QString Characters(const RosterPeriod& period) {
     for (const PeriodCharacter& character : period.characters) {
         const CharacterRow& row = character.Shown();
         body += QStringLiteral(
-                    "<tr class=\"character\" style=\"%1\"><td>%2</td><td class=\"text name\">%3"
+                    "<tr class=\"character\" style=\"%1\"><td class=\"text name\">%2</td><td>%3"
                     "</td><td class=\"text\">%4</td>")
-                    .arg(ClassStyle(character), Escaped(row.realmName),
-                         Escaped(character.listed.characterName),
+                    .arg(ClassStyle(character), Escaped(character.listed.characterName),
+                         Escaped(row.realmName),
                          character.newest ? Escaped(DescriptionCell(row)) : QString());
         body += ValueCell(character, RosterChanges::kBestItemLevel) +
                 ValueCell(character, RosterChanges::kEquippedItemLevel) +
@@ -277,7 +295,7 @@ QString Characters(const RosterPeriod& period) {
         body += LastReadCell(period, character) + StateCell(character) + QStringLiteral("</tr>\n");
     }
     const QString head =
-        HeaderRow({Header(ListColumns::kRealm), Header(ListColumns::kCharacter),
+        HeaderRow({Header(ListColumns::kCharacter), Header(ListColumns::kRealm),
                    Header(ListColumns::kDescription), Header(ListColumns::kBestItemLevel),
                    Header(ListColumns::kEquippedItemLevel), Header(ListColumns::kArtifactLevel),
                    Text(HistoryTexts::kLastRead), Text(HistoryTexts::kState)});
@@ -353,8 +371,10 @@ QString Build(const RosterPeriod& period) {
     html += QStringLiteral("</style>\n</head>\n<body>\n<h1>%1</h1>\n").arg(title);
     html += Meta(period);
     html += Summary(period);
-    html += Ranking(period);
-    html += Charts(period);
+    ChartSvg writer;
+    html += QStringLiteral("<div class=\"overview\">\n") + Ranking(period) +
+            RosterChart(period, writer) + QStringLiteral("</div>\n");
+    html += CharacterCharts(period, writer);
     html += Characters(period);
     html += Kills(period);
     html += Keystones(period);

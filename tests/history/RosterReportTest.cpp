@@ -144,13 +144,13 @@ TEST(RosterReportTest, EveryChartSharesTheRostersAxisAndScalesByItsViewBox) {
 
 TEST(RosterReportTest, MarksUnreadCharactersAndThePeriodsNewKills) {
     const Parsed parsed = Parse(RosterReport::Build(PeriodOf(RaidRoster(), 7)));
-    // In the roster: server, name, description, three values, last read, state.
-    EXPECT_THAT(RowOf(parsed, "roster", 1, "바다"),
-                ElementsAre("아즈샤라", "바다", "110 신성 성기사 인간", "905.00", "878.00", "54",
+    // In the roster: name, server, description, three values, last read, state.
+    EXPECT_THAT(RowOf(parsed, "roster", 0, "바다"),
+                ElementsAre("바다", "아즈샤라", "110 신성 성기사 인간", "905.00", "878.00", "54",
                             "2026-11-25 21:00 KST", "미확인 13일"));
-    EXPECT_THAT(RowOf(parsed, "roster", 1, "사랑"),
-                ElementsAre("아즈샤라", "사랑", "", "", "", "", "", "기록 없음"));
-    EXPECT_EQ(RowOf(parsed, "roster", 1, "가람")[4], QStringLiteral("896.00 (+6.00)"));
+    EXPECT_THAT(RowOf(parsed, "roster", 0, "사랑"),
+                ElementsAre("사랑", "아즈샤라", "", "", "", "", "", "기록 없음"));
+    EXPECT_EQ(RowOf(parsed, "roster", 0, "가람")[4], QStringLiteral("896.00 (+6.00)"));
 
     // Ranked by the change; the unread come last, unranked, with their marks.
     const std::vector<QStringList>& ranked = parsed.tables.at(QStringLiteral("ranked"));
@@ -207,16 +207,16 @@ TEST(RosterReportTest, DropsTheCharactersXmlForbidsFromEveryTextFromOutside) {
 
     const Parsed parsed = Parse(RosterReport::Build(PeriodOf(roster, 7)));
     EXPECT_THAT(
-        RowOf(parsed, "roster", 1, "서리불꽃"),
+        RowOf(parsed, "roster", 0, "서리불꽃"),
         testing::ElementsAreArray(
-            {clean("아즈샤라"), clean("서리불꽃"),
+            {clean("서리불꽃"), clean("아즈샤라"),
              QStringLiteral("110 %1 %2 %3").arg(clean("신성"), clean("성기사"), clean("인간")),
              QStringLiteral("905.00"), QStringLiteral("898.25"), QStringLiteral("54"),
              QStringLiteral("2026-12-08 21:00 KST"), QString()}));
-    const QStringList listed = RowOf(parsed, "roster", 1, "<목록&>");
+    const QStringList listed = RowOf(parsed, "roster", 0, "<목록&>");
     ASSERT_EQ(listed.size(), 8);
-    EXPECT_EQ(listed[0], clean("하이잘"));
-    EXPECT_EQ(listed[1], clean("<목록&>"));
+    EXPECT_EQ(listed[0], clean("<목록&>"));
+    EXPECT_EQ(listed[1], clean("하이잘"));
 }
 
 }  // namespace

@@ -228,6 +228,7 @@ int Sandbox::Start(int port) {
             return -1;
         }
         data_.RaiseItemLevels(options_.itemLevelGain);
+        data_.MoveOn(options_.weeks);
     }
     {
         std::lock_guard lock(stopMutex_);

@@ -46,6 +46,8 @@ struct SandboxOptions {
     int64_t noticeStamp = 1488766802;
     // Added to every item level and item level average the population holds.
     int itemLevelGain = 0;
+    // The demo's weeks on (SandboxData::MoveOn).
+    int weeks = 0;
     std::vector<SandboxFaultRule> faults;
     // Keeps every request for Requests(); a long run from the command line has no reader for
     // them and would only grow.

@@ -238,19 +238,49 @@ bool SandboxData::Load(const QString& folder, std::string& error) {
     return true;
 }
 
+namespace {
+
+void Raise(Json::Value& entry, int gain) {
+    for (const char* average : {"averageItemLevel", "averageItemLevelEquipped"}) {
+        entry[average] = entry[average].asInt() + gain;
+    }
+    for (Json::Value& level : entry["itemLevels"]) {
+        // A two-handed weapon's empty off-hand slot stays empty.
+        if (!level.isNull()) {
+            level = level.asInt() + gain;
+        }
+    }
+}
+
+}  // namespace
+
 void SandboxData::RaiseItemLevels(int gain) {
     if (gain == 0) {
         return;
     }
     for (Character& character : characters_) {
-        Json::Value& entry = character.entry;
-        for (const char* average : {"averageItemLevel", "averageItemLevelEquipped"}) {
-            entry[average] = entry[average].asInt() + gain;
+        Raise(character.entry, gain);
+    }
+}
+
+void SandboxData::MoveOn(int weeks) {
+    // Item levels a week: a raider gaining fast, one stalled, one going down.
+    constexpr std::array<int, 7> kPaces{2, 1, 0, 3, -1, 1, 2};
+    constexpr Json::ArrayIndex kMythic = 3;
+    for (size_t index = 0; weeks > 0 && index < characters_.size(); ++index) {
+        Json::Value& entry = characters_[index].entry;
+        Raise(entry, weeks * kPaces[index % kPaces.size()]);
+        Json::Value& kills = entry["kills"];
+        if (!kills.isObject()) {
+            continue;
         }
-        for (Json::Value& level : entry["itemLevels"]) {
-            // A two-handed weapon's empty off-hand slot stays empty.
-            if (!level.isNull()) {
-                level = level.asInt() + gain;
+        const int defeated = weeks * static_cast<int>(1 + index % 3) / 3;
+        int counted = 0;
+        for (const std::string& boss : kills.getMemberNames()) {
+            Json::Value& counts = kills[boss];
+            if (counted++ < defeated && counts.isArray() && counts.size() > kMythic &&
+                counts[kMythic].asInt() == 0) {
+                counts[kMythic] = 1;
             }
         }
     }

@@ -35,6 +35,10 @@ public:
     bool Load(const QString& dir, std::string& error);
     // Adds the gain to every item's level and to both averages of every character.
     void RaiseItemLevels(int gain);
+    // The population the weeks on, each character at a pace of its own by its place in the
+    // file: item levels up or down by a few a week, or stalled, and a boss more defeated on
+    // mythic every week to every third week.
+    void MoveOn(int weeks);
 
     bool HasRegion(std::string_view region) const;
 

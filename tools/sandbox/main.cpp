@@ -121,6 +121,12 @@ int main(int argc, char** argv) {
         QStringLiteral("Item levels added to every character's items and averages (default 0): "
                        "a roster that has moved on since the last run."),
         QStringLiteral("N"), QString::number(defaults.itemLevelGain));
+    const QCommandLineOption week(
+        QStringLiteral("week"),
+        QStringLiteral("The roster N weeks on (default 0), each character at a pace of its own: "
+                       "item levels up a few a week, stalled or going down, and more bosses "
+                       "defeated on mythic. Adds to --item-level-gain."),
+        QStringLiteral("N"), QStringLiteral("0"));
     const QCommandLineOption log(QStringLiteral("log"),
                                  QStringLiteral("Print every request (without the API key)."));
     const QCommandLineOption tls(
@@ -144,8 +150,8 @@ int main(int argc, char** argv) {
                        "flight of bytes either way delivered R/2 later (default 0: none). "
                        "Adds to --latency."),
         QStringLiteral("MS"), QStringLiteral("0"));
-    parser.addOptions({port, data, latency, fault, stall, oversize, notice, gain, log, tls, tlsMax,
-                       idleClose, rtt});
+    parser.addOptions({port, data, latency, fault, stall, oversize, notice, gain, week, log, tls,
+                       tlsMax, idleClose, rtt});
     parser.process(app);
 
     constexpr int64_t kHour = 3600 * 1000;
@@ -154,9 +160,11 @@ int main(int argc, char** argv) {
     int64_t latencyMs = 0;
     int64_t stallMs = 0;
     int64_t itemLevelGain = 0;
+    int64_t weeks = 0;
     int64_t idleSeconds = 0;
     int64_t roundTripMs = 0;
     if (!ReadNumber(parser, gain, -100, 100, itemLevelGain) ||
+        !ReadNumber(parser, week, 0, 100, weeks) ||
         !ReadNumber(parser, port, 0, 65535, portNumber) ||
         !ReadNumber(parser, rtt, 0, kHour, roundTripMs) ||
         !ReadNumber(parser, idleClose, 0, kHour / 1000, idleSeconds) ||
@@ -170,6 +178,7 @@ int main(int argc, char** argv) {
     options.latencyMs = static_cast<int>(latencyMs);
     options.stallMs = static_cast<int>(stallMs);
     options.itemLevelGain = static_cast<int>(itemLevelGain);
+    options.weeks = static_cast<int>(weeks);
     options.dataDir = parser.value(data);
     options.keepRequests = false;
     options.idleCloseSeconds = static_cast<int>(idleSeconds);
