@@ -253,7 +253,6 @@ void CWeeklyChangesDlg::Show(uint64_t number,
     ShowSelected();
     saveButton_->setEnabled(period_ != nullptr && !savingReport_);
     ShowStatus();
-    emit PeriodShown();
 }
 
 void CWeeklyChangesDlg::FitColumns() {

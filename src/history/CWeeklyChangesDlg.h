@@ -51,10 +51,6 @@ public:
     // settles.
     void HistoryChanged() { settle_.start(); }
 
-signals:
-    // A read has been shown (or its failure).
-    void PeriodShown();
-
 private:
     void BuildControls();
     // Reads the roster's period again, as the controls now ask.
