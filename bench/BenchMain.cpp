@@ -55,6 +55,8 @@ constexpr double kSearchRatio = 1.05;
 constexpr double kFrameMs = 16;
 constexpr double kStartupMs = 150;
 constexpr int kLargeListRuns = 3;
+constexpr int kWeeklyRuns = 3;
+constexpr double kWeeklyMs = 150;
 constexpr double kLargeListMs = 1000;
 // The roster report of five years of weekly runs, store to page.
 constexpr double kReportMs = 200;
@@ -475,6 +477,15 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
                 Median(Get(large, "largelist.load_ms")), "ms", kLargeListMs);
     table.Bound("50000-row watch list, Ctrl+A then Delete to painted (median of 3)",
                 Median(Get(large, "largelist.delete_ms")), "ms", kLargeListMs);
+
+    const Figures weekly =
+        RunScenarioChild({QStringLiteral("weekly"), QString::number(kWeeklyRuns)}, environment);
+    table.Bound("weekly changes window, Ctrl+H to its charts painted, 5 y of 40 (median of 3)",
+                Median(Get(weekly, "weekly.open_ms")), "ms", kWeeklyMs);
+    Stalls(table, "weekly changes window opening", weekly, "weekly.open");
+    table.Bound("weekly changes window, whole history chosen to charts painted (median of 3)",
+                Median(Get(weekly, "weekly.all_ms")), "ms", kWeeklyMs);
+    Stalls(table, "weekly changes window, whole history", weekly, "weekly.all");
 
     const Figures repeat = RunScenarioChild(
         {QStringLiteral("repeat"), QString::number(kRepeatedSearches)}, environment);

@@ -71,6 +71,38 @@ std::vector<CharacterRow> LargeListRows() {
     return rows;
 }
 
+std::vector<CharacterRow> WeeklyRun(int run) {
+    static const std::array<std::pair<const char*, const char*>, 6> kClasses{{
+        {"냉기", "마법사"},
+        {"방어", "전사"},
+        {"신성", "사제"},
+        {"야수", "사냥꾼"},
+        {"회복", "드루이드"},
+        {"혈기", "죽음의 기사"},
+    }};
+    std::vector<CharacterRow> rows;
+    for (int i = 0; i < kWeeklyCharacters; ++i) {
+        CharacterRow row;
+        row.locale = QStringLiteral("ko_KR");
+        row.realmSlug = row.realmName = QStringLiteral("아즈샤라");
+        row.characterName = QStringLiteral("공대원%1").arg(i + 1);
+        row.level = QStringLiteral("110");
+        const auto& [spec, name] = kClasses[static_cast<size_t>(i) % kClasses.size()];
+        row.specName = QString::fromUtf8(spec);
+        row.className = QString::fromUtf8(name);
+        // Everyone gains, each at a pace of its own, with a step back now and then.
+        const double equipped =
+            800 + (i % 7) * 3 + run * (0.2 + (i % 5) * 0.05) - (run % 9 == i % 9);
+        row.equippedItemLevel = QString::asprintf("%.2f", equipped);
+        row.bestItemLevel = QString::asprintf("%.2f", equipped + 4);
+        row.artifactLevel = QString::number(run / 5 + i % 4);
+        row.read.keystones = true;
+        row.keystoneClears.plus2 = run * 2 + i;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 void Configure(Settings& settings) {
     settings.apiKey = QStringLiteral("bench");
     settings.onlyMaxLevel = 0;

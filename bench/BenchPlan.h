@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <vector>
 
 // What the end-to-end runs ask for, shared by the driver (which works out floors and peers
@@ -30,6 +32,14 @@ std::vector<CharacterRow> WatchRows();
 
 // The watch list rows over and over, kLargeListRows of them.
 std::vector<CharacterRow> LargeListRows();
+
+// The 주간 변화 window's roster: forty characters with a weekly refresh for five years.
+inline constexpr int kWeeklyCharacters = 40;
+inline constexpr int kWeeklyRuns = 5 * 52 + 1;
+
+// One refresh run of that history: the roster as it read run (0 the oldest) of
+// kWeeklyRuns, every character a little further on than the week before.
+std::vector<CharacterRow> WeeklyRun(int run);
 
 // The settings of every run: web API completion on, every level listed.
 void Configure(Settings& settings);

@@ -3,8 +3,12 @@
 #include "BenchPlan.h"
 #include "app/CLumenrookDlg.h"
 #include "app/MainWindowTemplate.h"
+#include "app/WeeklyChangesOpener.h"
 #include "detail/CAdvancedCharInfoDlg.h"
 #include "detail/CLinkedListControl.h"
+#include "history/CWeeklyChangesDlg.h"
+#include "history/ChartView.h"
+#include "history/HistoryStore.h"
 #include "lists/ListColumns.h"
 #include "lists/ListLines.h"
 #include "platform/DialogUnits.h"
@@ -14,6 +18,8 @@
 #include "watch/WatchListFile.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
@@ -273,6 +279,48 @@ public:
         }
     }
 
+    // Ctrl+H in the name box until the 주간 변화 window has painted both its charts of the
+    // week; then the period box set to everything the history holds, until both are painted
+    // again. Each a stall of its own.
+    void Weekly(int run) {
+        if (run == 0 && !WriteWeeklyHistory()) {
+            return;
+        }
+        // A key reaches the window the user works in.
+        dialog_.activateWindow();
+        if (!QTest::qWaitForWindowActive(&dialog_)) {
+            std::fprintf(stderr, "the main window never became active\n");
+            return;
+        }
+        auto* name = dialog_.Control(kNameEdit);
+        name->setFocus();
+        ChartPaints paints;
+        Begin();
+        QTest::keyClick(name, Qt::Key_H, Qt::ControlModifier);
+        CWeeklyChangesDlg* window = dialog_.WeeklyChanges().Window();
+        if (window == nullptr || !RunUntil([&] { return paints.Painted(window); })) {
+            std::fprintf(stderr, "the weekly changes window never showed its charts\n");
+            return;
+        }
+        Print("weekly.open_ms", run, Ms(*paints.both - begin_));
+        Print("weekly.open.stall_ms", run, stalls_.WorstMs());
+        Print("weekly.open.stall_cpu_ms", run, stalls_.WorstCpuMs());
+
+        auto* period = window->findChild<QComboBox*>(QStringLiteral("period"));
+        paints.Reset(window->Period());
+        Begin();
+        period->setCurrentIndex(period->count() - 1);
+        if (!RunUntil([&] { return paints.Painted(window); })) {
+            std::fprintf(stderr, "the weekly changes window never showed the whole history\n");
+            return;
+        }
+        Print("weekly.all_ms", run, Ms(*paints.both - begin_));
+        Print("weekly.all.stall_ms", run, stalls_.WorstMs());
+        Print("weekly.all.stall_cpu_ms", run, stalls_.WorstCpuMs());
+        window->close();
+        QCoreApplication::processEvents();
+    }
+
     // Searches in a row; the heap in use after each.
     void Repeat(int run) {
         Search(run);
@@ -281,6 +329,69 @@ public:
     }
 
 private:
+    // A weekly refresh of the plan's roster for five years, up to an hour ago, and the roster
+    // in the watch list.
+    bool WriteWeeklyHistory() {
+        HistoryStore store(HistoryStore::DefaultPath());
+        const int64_t last = QDateTime::currentSecsSinceEpoch() - 3600;
+        for (int run = 0; run < BenchPlan::kWeeklyRuns; ++run) {
+            const int64_t taken = last - int64_t{7 * 86400} * (BenchPlan::kWeeklyRuns - 1 - run);
+            if (!store.Record(BenchPlan::WeeklyRun(run), taken)) {
+                std::fprintf(stderr, "cannot write the history: %s\n", qPrintable(store.Error()));
+                return false;
+            }
+        }
+        for (const CharacterRow& row : BenchPlan::WeeklyRun(BenchPlan::kWeeklyRuns - 1)) {
+            AddWatchLine(dialog_.WatchLines(), dialog_.WatchList(), row, true);
+        }
+        RenumberList(dialog_.WatchLines());
+        QCoreApplication::processEvents();
+        return true;
+    }
+
+    // The moment both charts of the 주간 변화 window were first painted with lines.
+    class ChartPaints : public QObject {
+    public:
+        ChartPaints() { qApp->installEventFilter(this); }
+        ~ChartPaints() override { qApp->removeEventFilter(this); }
+        std::optional<Clock::time_point> both;
+
+        // Only paints of a period other than this one count from now on.
+        void Reset(std::shared_ptr<const RosterPeriod> shown) {
+            shown_ = std::move(shown);
+            roster_ = character_ = false;
+            both.reset();
+        }
+        bool Painted(const CWeeklyChangesDlg* window) const {
+            return both.has_value() && !window->Reading();
+        }
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            auto* chart = qobject_cast<ChartView*>(watched);
+            if (event->type() != QEvent::Paint || chart == nullptr ||
+                chart->Chart().lines.empty()) {
+                return false;
+            }
+            const auto* window = qobject_cast<const CWeeklyChangesDlg*>(chart->window());
+            if (window == nullptr || window->Period() == nullptr || window->Period() == shown_) {
+                return false;
+            }
+            bool& painted =
+                chart->objectName() == QStringLiteral("rosterChart") ? roster_ : character_;
+            painted = true;
+            if (roster_ && character_ && !both) {
+                both = Clock::now();
+            }
+            return false;
+        }
+
+    private:
+        std::shared_ptr<const RosterPeriod> shown_;
+        bool roster_ = false;
+        bool character_ = false;
+    };
+
     // The first paint of the detail window once its report is up, and the first paint of the
     // picture control once the picture has arrived. Opening the window (building it and its
     // first paint) is a stall of its own, kept apart from the download's.
@@ -371,6 +482,8 @@ int RunScenario(int argc, char** argv) {
                 window.Detail(run);
             } else if (what == "largelist") {
                 window.LargeList(run);
+            } else if (what == "weekly") {
+                window.Weekly(run);
             } else if (what == "repeat") {
                 window.Repeat(run);
             } else {

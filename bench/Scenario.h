@@ -10,4 +10,6 @@
 //   largelist N  N loads of a watch list file of BenchPlan::kLargeListRows rows, each followed
 //                by Ctrl+A and Delete in the list
 //   repeat N     N searches in a row, the heap in use after each
+//   weekly N     N openings of the 주간 변화 window by Ctrl+H over five years of weekly runs
+//                of forty characters, each then switched to the whole history
 int RunScenario(int argc, char** argv);

@@ -9,6 +9,7 @@
 #include "app/SessionHistory.h"
 #include "app/StartupNotice.h"
 #include "app/WatchPane.h"
+#include "app/WeeklyChangesOpener.h"
 #include "config/CConfigDlg.h"
 #include "detail/CLinkedListControl.h"
 #include "detail/PictureDownload.h"
@@ -139,6 +140,8 @@ CLumenrookDlg::CLumenrookDlg(QWidget* parent)
 
     auto* about = new QShortcut(QKeySequence::HelpContents, this);
     connect(about, &QShortcut::activated, this, &CLumenrookDlg::ShowAboutBox);
+    auto* weekly = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_H), this);
+    connect(weekly, &QShortcut::activated, weekly_.get(), &WeeklyChangesOpener::Open);
     Control(kNameEdit)->setFocus();
     initialised_ = true;
     panelScroller_->Start();
@@ -205,6 +208,7 @@ void CLumenrookDlg::ConnectControls() {
             });
     watchPane_->OnClick(kAddToWatchButton, [this] { MoveSelectionToWatchList(); });
     watchPane_->OnClick(kRefreshButton, [this] { refresh_->ToggleRefresh(); });
+    watchPane_->OnClick(kWeeklyButton, [this] { weekly_->Open(); });
     connect(searchPane_, &SearchPane::MoveAsked, this, &CLumenrookDlg::MoveSelectionToWatchList);
 
     for (CharacterListView* view : {searchPane_->List(), watchPane_->List()}) {
@@ -230,6 +234,12 @@ void CLumenrookDlg::StartHistory() {
     };
     search_->OnRowsRead(record);
     refresh_->OnRowsRead(record);
+    weekly_ = std::make_unique<WeeklyChangesOpener>(
+        this, work_.liveWorkers, HistoryStore::DefaultPath(),
+        CWeeklyChangesDlg::Sources{[this] { return watchList_.Rows(); },
+                                   [this] { return HistoryFailure(); }, &watchLines_});
+    connect(history_.get(), &SessionHistory::Written, weekly_.get(),
+            &WeeklyChangesOpener::HistoryWritten);
 }
 
 void CLumenrookDlg::CheckReleaseAtStartup() {
@@ -370,6 +380,7 @@ void CLumenrookDlg::closeEvent(QCloseEvent* event) {
     if (closeWaiter_.joinable()) {
         return;  // the waiter already runs
     }
+    weekly_->CloseWindow();
     hide();
     closeWaiter_ = std::thread([this] { WaitForWorkToEnd(); });
 }

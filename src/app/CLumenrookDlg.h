@@ -28,6 +28,7 @@ class SearchEngine;
 class SearchPane;
 class StartupNotice;
 class WatchPane;
+class WeeklyChangesOpener;
 
 // The main window, assembled from the search pane, the watch-list pane and the raid panel
 // beside them. Owns the settings, both lists with their lines, the search, the watch list
@@ -79,6 +80,7 @@ public:
     const QString& HistoryFailure() const { return history_->Failure(); }
 
     void ShowAboutBox();
+    WeeklyChangesOpener& WeeklyChanges() { return *weekly_; }
 
 signals:
     // The close protocol has ended: the window is closed for good.
@@ -128,6 +130,8 @@ private:
     std::unique_ptr<MainWindowInput> input_;
     // Before the engines, which hand it the rows they read.
     std::unique_ptr<SessionHistory> history_;
+    // Its window reads the watch list and the history's failure.
+    std::unique_ptr<WeeklyChangesOpener> weekly_;
     // Last: their workers are joined before anything they touch goes away.
     std::unique_ptr<SearchEngine> search_;
     std::unique_ptr<RefreshEngine> refresh_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "history/WeeklyTexts.h"
 #include "search/SearchTexts.h"
 #include "watch/WatchTexts.h"
 
@@ -88,8 +89,9 @@ inline constexpr int kWatchList = 1005;
 inline constexpr int kQuickSearchBox = 1111;
 inline constexpr int kLoadOtherButton = 1018;
 inline constexpr int kLoadTestButton = 1016;
+inline constexpr int kWeeklyButton = 1020;
 
-inline constexpr std::array<Control, 22> kControls{{
+inline constexpr std::array<Control, 23> kControls{{
     {0, Kind::Label, "캐릭명 :", 7, 9, 33, 8, false, {0, 0, 0, 0}, Pane::Search},
     {kNameEdit, Kind::Edit, "", 45, 6, 100, 14, false, {0, 0, 0, 0}, Pane::Search},
     {kFindButton,
@@ -202,6 +204,18 @@ inline constexpr std::array<Control, 22> kControls{{
      {0, 0, 0, 0},
      Pane::Watch},
     {1112, Kind::Edit, "", 199, 123, 40, 14, true, {0, 0, 0, 0}, Pane::Watch},
+    // The whole of the one gap of the row wide enough for its caption, over the edit box
+    // that is never shown.
+    {kWeeklyButton,
+     Kind::Button,
+     WeeklyTexts::kOpenCaption,
+     195,
+     121,
+     51,
+     17,
+     false,
+     {0, 0, 0, 0},
+     Pane::Watch},
 }};
 
 // A control lies inside its pane, and as the window grows it moves and grows no further than

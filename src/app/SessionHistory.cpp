@@ -16,11 +16,16 @@ SessionHistory::SessionHistory(std::atomic<int32_t>& live, const QString& path)
 SessionHistory::~SessionHistory() = default;
 
 void SessionHistory::Record(std::vector<CharacterRow> rows) {
-    recorder_->Record(std::move(rows), [this](const QString& reason) {
-        // Told on the recorder's thread.
-        QMetaObject::invokeMethod(
-            this, [this, reason] { NoteFailure(reason); }, Qt::QueuedConnection);
-    });
+    // Both told on the recorder's thread, the failure first.
+    recorder_->Record(
+        std::move(rows),
+        [this](const QString& reason) {
+            QMetaObject::invokeMethod(
+                this, [this, reason] { NoteFailure(reason); }, Qt::QueuedConnection);
+        },
+        [this] {
+            QMetaObject::invokeMethod(this, &SessionHistory::Written, Qt::QueuedConnection);
+        });
     // A day later, other snapshots may have become a week old.
     tips_->Reload(HistoryNow());
 }

@@ -29,6 +29,10 @@ public:
     // This object's thread. Why the latest write failed; empty while none has.
     const QString& Failure() const { return failure_; }
 
+signals:
+    // A run's write has ended, written or failed (Failure() says which).
+    void Written();
+
 private:
     void NoteFailure(const QString& reason);
 

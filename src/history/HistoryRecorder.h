@@ -23,8 +23,9 @@ public:
     HistoryRecorder(const HistoryRecorder&) = delete;
     HistoryRecorder& operator=(const HistoryRecorder&) = delete;
 
-    // Records the rows as read at this moment. Returns at once.
-    void Record(std::vector<CharacterRow> rows, Failed failed);
+    // Records the rows as read at this moment. Returns at once; ended is told on the
+    // recorder's thread once the write has ended, whichever way.
+    void Record(std::vector<CharacterRow> rows, Failed failed, std::function<void()> ended = {});
     // Waits for every write asked for so far.
     void Wait();
 

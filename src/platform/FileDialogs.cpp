@@ -9,6 +9,11 @@ std::function<QString(const QString&)>& Handler() {
     return handler;
 }
 
+std::function<QString(const QString&)>& SaveHandler() {
+    static std::function<QString(const QString&)> handler;
+    return handler;
+}
+
 }  // namespace
 
 QString ChooseFileToOpen(QWidget* parent, const QString& folder) {
@@ -20,4 +25,15 @@ QString ChooseFileToOpen(QWidget* parent, const QString& folder) {
 
 void SetFileDialogHandler(std::function<QString(const QString&)> handler) {
     Handler() = std::move(handler);
+}
+
+QString ChooseFileToSave(QWidget* parent, const QString& proposed) {
+    if (SaveHandler()) {
+        return SaveHandler()(proposed);
+    }
+    return QFileDialog::getSaveFileName(parent, QString(), proposed);
+}
+
+void SetSaveDialogHandler(std::function<QString(const QString&)> handler) {
+    SaveHandler() = std::move(handler);
 }

@@ -34,6 +34,10 @@ void OpenFolder(const QString& folder) {
     Open(folder, ShellTargets::Folder(folder));
 }
 
+void OpenPage(const QString& path) {
+    Open(path, ShellTargets::Page(path));
+}
+
 void SetShellOpenHandler(std::function<void(const QString&)> handler) {
     Handler() = std::move(handler);
 }

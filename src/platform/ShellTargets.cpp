@@ -1,6 +1,7 @@
 #include "platform/ShellTargets.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace ShellTargets {
 
@@ -18,6 +19,16 @@ std::optional<QUrl> Folder(const QString& path) {
         return std::nullopt;
     }
     return QUrl::fromLocalFile(path);
+}
+
+bool NamesPage(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QStringLiteral("html") || suffix == QStringLiteral("htm") ||
+           suffix == QStringLiteral("xhtml");
+}
+
+std::optional<QUrl> Page(const QString& path) {
+    return NamesPage(path) ? Folder(path) : std::nullopt;
 }
 
 }  // namespace ShellTargets

@@ -16,4 +16,12 @@ std::optional<QUrl> WebAddress(const QString& address);
 // a scheme, an option or a command; nothing for a relative path.
 std::optional<QUrl> Folder(const QString& path);
 
+// Whether the file's name ends in .html, .htm or .xhtml (in any case), which the desktop
+// gives to the browser.
+bool NamesPage(const QString& path);
+
+// The file address of a page the program wrote: an absolute path that NamesPage; nothing
+// otherwise.
+std::optional<QUrl> Page(const QString& path);
+
 }  // namespace ShellTargets

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -207,6 +208,7 @@ private slots:
             {kQuickSearchBox, nullptr, 0, 0, 0, 0},
             {kLoadOtherButton, nullptr, 0, 0, 0, 0},
             {1112, nullptr, 0, 0, 0, 0},
+            {kWeeklyButton, nullptr, 0, 0, 0, 0},
         };
         const auto find = [this](const Change& c) {
             return c.label != nullptr ? Label(c.label) : dialog_->Control(c.id);
@@ -230,6 +232,29 @@ private slots:
         // The frame grew, the panel stays at its top.
         QCOMPARE(Panel()->geometry(), panel);
         QCOMPARE(Bar()->pageStep(), kFrameHeight + 50 - 1);
+    }
+
+    // The 주간 변화 button came after the others: it stands in the row's free gap, clear of
+    // every control shown, and its caption fits whole at the template's font.
+    void theWeeklyButtonTakesAFreePlaceInTheWatchListsRow() {
+        QWidget* weekly = dialog_->Control(kWeeklyButton);
+        const auto place = [this](const QWidget* widget) {
+            return QRect(widget->mapTo(dialog_.get(), QPoint(0, 0)), widget->size());
+        };
+        for (const Control& spec : kControls) {
+            QWidget* other = spec.id != 0 ? dialog_->Control(spec.id) : nullptr;
+            if (other != nullptr && other != weekly && other->isVisible()) {
+                QVERIFY2(!place(other).intersects(place(weekly)),
+                         qPrintable(QString::number(spec.id)));
+            }
+        }
+        const QRect row = place(dialog_->Control(kAddToWatchButton));
+        QCOMPARE(place(weekly).top(), row.top());
+        QCOMPARE(place(weekly).height(), row.height());
+        auto* button = qobject_cast<QPushButton*>(weekly);
+        QCOMPARE(button->text(), QStringLiteral("▼ 주간 변화"));
+        QVERIFY(QFontMetrics(button->font()).horizontalAdvance(button->text()) <=
+                button->width() - 4);
     }
 
     void scrollRangeFitsThePanelToTheFrame() {
@@ -370,7 +395,8 @@ private slots:
         const ButtonLooks pressed{qRgb(157, 207, 255), qRgb(0, 0, 0), qRgb(0, 0, 0)};
         const ButtonLooks disabled{qRgb(200, 200, 200), qRgb(200, 200, 200), qRgb(100, 100, 100)};
         TurnOffSmoothing();
-        for (int id : {1000, 1006, 1008, 1009, 1011, 1012, 1013, 1014, 1016, 1017, 1018}) {
+        for (int id :
+             {1000, 1006, 1008, 1009, 1011, 1012, 1013, 1014, 1016, 1017, 1018, kWeeklyButton}) {
             auto* button = qobject_cast<FlatButton*>(dialog_->Control(id));
             QVERIFY2(button != nullptr, qPrintable(QString::number(id)));
             QCOMPARE(LooksOf(button), normal);

@@ -41,4 +41,28 @@ TEST(ShellTargets, FoldersOpenByTheirFileAddress) {
     EXPECT_FALSE(ShellTargets::Folder(QString()));
 }
 
+TEST(ShellTargets, OnlyAbsolutePagesOpenByTheirFileAddress) {
+    struct Case {
+        const char* path;
+        bool passes;
+    };
+    for (const Case& c : {
+             Case{"/home/a/DATA/report-2026-12-08.html", true},
+             Case{"/home/a/보고서 #1.HTM", true},
+             Case{"/home/a/report.xhtml", true},
+             Case{"/usr/bin/xterm", false},
+             Case{"/home/a/report.html.sh", false},
+             Case{"/home/a/run.desktop", false},
+             Case{"report.html", false},
+             Case{"", false},
+         }) {
+        const std::optional<QUrl> url = ShellTargets::Page(QString::fromUtf8(c.path));
+        EXPECT_EQ(url.has_value(), c.passes) << c.path;
+        if (url) {
+            EXPECT_EQ(url->scheme(), QStringLiteral("file"));
+            EXPECT_EQ(url->toLocalFile(), QString::fromUtf8(c.path));
+        }
+    }
+}
+
 }  // namespace

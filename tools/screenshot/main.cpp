@@ -3,20 +3,29 @@
 // results above it (at its first size, with the raid panel scrolled, and enlarged), the
 // settings dialog, and a detail window with its picture. Runs on any platform plugin,
 // offscreen included.
+//
+// With --weekly it saves the 주간 변화 window instead, over the history of the data folder
+// that LUMENROOK_HOME names (its settings load the watch list at start-up): the last 30 days,
+// the top gainer chosen and a point of the roster's average under the pointer.
 
 #include "Sandbox.h"
 #include "app/CLumenrookDlg.h"
 #include "app/MainWindowTemplate.h"
+#include "app/WeeklyChangesOpener.h"
 #include "config/CConfigDlg.h"
 #include "detail/CLinkedListControl.h"
+#include "history/CWeeklyChangesDlg.h"
+#include "history/ChartView.h"
 #include "search/SearchTexts.h"
 #include "service/ServiceAddresses.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -56,10 +65,52 @@ bool Save(QWidget& widget, const QDir& folder, const QString& name) {
     return saved;
 }
 
+// The 주간 변화 window over a month of the history, as Ctrl+H opens it.
+int WeeklyWindow(const QDir& folder) {
+    CLumenrookDlg window;
+    window.show();
+    window.WeeklyChanges().Open();
+    CWeeklyChangesDlg* weekly = window.WeeklyChanges().Window();
+    auto* period = weekly->findChild<QComboBox*>(QStringLiteral("period"));
+    period->setCurrentIndex(period->count() - 2);
+    if (!WaitFor([&] { return weekly->Period() != nullptr && !weekly->Reading(); }, 20000)) {
+        QTextStream(stderr) << "the history was never read\n";
+        return 1;
+    }
+    const RosterPeriod& shown = *weekly->Period();
+    auto* table = weekly->findChild<QTableView*>(QStringLiteral("table"));
+    if (!shown.gainers.empty()) {
+        const auto* model = table->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() ==
+                shown.characters[shown.gainers.front()].listed.characterName) {
+                table->selectRow(row);
+            }
+        }
+    }
+    // The pointer on the average's point of the middle run.
+    auto* chart = weekly->findChild<ChartView*>(QStringLiteral("rosterChart"));
+    const std::vector<ChartPoint>& average = chart->Chart().lines.back().points;
+    if (!average.empty()) {
+        const ChartPoint& point = average[average.size() / 2];
+        const QPointF at(point.x * chart->width() / chart->Chart().width,
+                         point.y * chart->height() / chart->Chart().height);
+        QMouseEvent move(QEvent::MouseMove, at, chart->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+    }
+    WaitFor([] { return false; }, 200);
+    return Save(*weekly, folder, QStringLiteral("weekly-window.png")) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    if (app.arguments().value(1) == QStringLiteral("--weekly")) {
+        const QDir folder(app.arguments().value(2, QStringLiteral(".")));
+        return QDir().mkpath(folder.path()) ? WeeklyWindow(folder) : 2;
+    }
     const QDir folder(app.arguments().value(1, QStringLiteral(".")));
     if (!QDir().mkpath(folder.path())) {
         QTextStream(stderr) << "cannot create " << folder.path() << '\n';
