@@ -57,6 +57,8 @@ constexpr double kStartupMs = 150;
 constexpr int kLargeListRuns = 3;
 constexpr double kLargeListMs = 1000;
 constexpr double kRefreshPeakMb = 100;
+constexpr int kGuildRuns = 5;
+constexpr double kGuildShownMs = 100;
 constexpr double kGrowthKb = 512;
 // The network table: round trips, and the targets of the pooled client.
 constexpr std::array<int, 2> kRoundTrips{30, 100};
@@ -461,6 +463,17 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
                 Median(Get(large, "largelist.load_ms")), "ms", kLargeListMs);
     table.Bound("50000-row watch list, Ctrl+A then Delete to painted (median of 3)",
                 Median(Get(large, "largelist.delete_ms")), "ms", kLargeListMs);
+
+    // A guild of a thousand is shown as soon as its answer is in, and its list stays quick.
+    const Figures guild =
+        RunScenarioChild({QStringLiteral("guild"), QString::number(kGuildRuns)}, environment);
+    table.Bound("guild of 998, answer's end to members painted (median of 5)",
+                Median(Get(guild, "guild.shown_ms")), "ms", kGuildShownMs);
+    table.Bound("  from its last bytes, the request's read pause included",
+                Median(Get(guild, "guild.last_bytes_ms")), "ms", 0);
+    table.Bound("guild of 998, header click to sorted and painted (median of 5)",
+                Median(Get(guild, "guild.sort_ms")), "ms", kFrameMs);
+    Stalls(table, "guild of 998 found", guild, "guild", 0);
 
     const Figures repeat = RunScenarioChild(
         {QStringLiteral("repeat"), QString::number(kRepeatedSearches)}, environment);

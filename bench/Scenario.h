@@ -9,5 +9,7 @@
 //   detail N     N detail windows, each opened by a right click
 //   largelist N  N loads of a watch list file of BenchPlan::kLargeListRows rows, each followed
 //                by Ctrl+A and Delete in the list
+//   guild N      N finds of the real 998-member guild answer in the guild import window, each
+//                followed by a header click that sorts the members
 //   repeat N     N searches in a row, the heap in use after each
 int RunScenario(int argc, char** argv);

@@ -10,12 +10,15 @@
 #include "platform/MessageBoxes.h"
 #include "settings/Settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -52,8 +55,32 @@ QSpinBox* NumberBox(int lowest, int highest, int value, QWidget* parent) {
     return box;
 }
 
+// A check box keeps its black mark on white on the lines whose text is white.
+class CheckBoxDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem box = option;
+        initStyleOption(&box, index);
+        if (!box.features.testFlag(QStyleOptionViewItem::HasCheckIndicator)) {
+            return;
+        }
+        QStyle* style = box.widget != nullptr ? box.widget->style() : QApplication::style();
+        box.rect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, box.widget);
+        box.palette.setColor(QPalette::Text, Qt::black);
+        box.palette.setColor(QPalette::Base, Qt::white);
+        box.state = (box.state & ~QStyle::State_HasFocus) |
+                    (box.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, box.widget);
+    }
+};
+
 QTableView* MemberView(GuildMemberModel* model, QWidget* parent) {
     auto* view = new QTableView(parent);
+    view->setItemDelegate(new CheckBoxDelegate(view));
     view->setModel(model);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -185,6 +212,7 @@ void CGuildImportDlg::Show() {
     show();
     raise();
     activateWindow();
+    Control(kGuildEdit)->setFocus();
 }
 
 void CGuildImportDlg::EnableImport(bool enable) {
