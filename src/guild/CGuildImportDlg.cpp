@@ -138,10 +138,10 @@ void CGuildImportDlg::CreateControls() {
     named(checked_, kCheckedLabel);
 
     members_ = new GuildMemberModel(true, this);
-    auto* memberView = MemberView(members_, this);
-    memberView->setSortingEnabled(true);
-    memberView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    named(memberView, kMemberList);
+    memberView_ = MemberView(members_, this);
+    memberView_->setSortingEnabled(true);
+    memberView_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    named(memberView_, kMemberList);
     leftTitle_ = PlainLabel(Text(GuildTexts::kLeftTitle), this);
     named(leftTitle_, kLeftLabel);
     left_ = new GuildMemberModel(false, this);
@@ -182,7 +182,7 @@ void CGuildImportDlg::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(guildLine);
     layout->addLayout(filterLine);
-    layout->addWidget(memberView, 1);
+    layout->addWidget(memberView_, 1);
     layout->addWidget(leftTitle_);
     layout->addWidget(leftView_);
     layout->addLayout(buttonLine);
@@ -294,6 +294,8 @@ void CGuildImportDlg::DownloadEnded(bool succeeded, const GuildDownloaded& guild
                                                           member.level, filter.Keeps(member)));
         }
         members_->SetEntries(std::move(entries));
+        // The members come in their own order, which no header stands for.
+        memberView_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         ShowLeft();
     }
     UpdateButtons();
@@ -334,7 +336,7 @@ void CGuildImportDlg::ShowLeft() {
         const std::vector<CharacterRow> rows = list_.rows.Rows();
         for (const int index : LeftTheGuild(rows, *lastImport_, memberRows_)) {
             const CharacterRow& row = rows[static_cast<size_t>(index)];
-            entries.push_back(GuildMemberModel::MakeEntry(row, GuildMemberModel::kNoRank,
+            entries.push_back(GuildMemberModel::MakeEntry(row, GuildMember::kUnknownRank,
                                                           row.level.toInt(), false));
         }
     }

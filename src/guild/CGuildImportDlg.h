@@ -96,6 +96,7 @@ private:
     QPushButton* find_ = nullptr;
     QPushButton* add_ = nullptr;
     QLabel* checked_ = nullptr;
+    QTableView* memberView_ = nullptr;
     QLabel* leftTitle_ = nullptr;
     QTableView* leftView_ = nullptr;
     QLabel* status_ = nullptr;

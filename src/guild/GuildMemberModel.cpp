@@ -91,7 +91,8 @@ int GuildMemberModel::columnCount(const QModelIndex& parent) const {
 QString GuildMemberModel::Cell(const Entry& entry, int column) const {
     switch (column) {
         case kRank:
-            return entry.rank == kNoRank ? QString() : QString::number(entry.rank);
+            return entry.rank == GuildMember::kUnknownRank ? QString()
+                                                           : QString::number(entry.rank);
         case kLevel:
             return QString::number(entry.level);
         case kName:

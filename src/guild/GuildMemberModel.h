@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guild/GuildMembers.h"
 #include "lists/ClassColours.h"
 #include "model/CharacterRow.h"
 
@@ -17,11 +18,9 @@ class GuildMemberModel : public QAbstractTableModel {
 public:
     enum Column { kRank, kLevel, kName, kRealm, kClass, kSpec, kColumnCount };
 
-    static constexpr int32_t kNoRank = -1;
-
     struct Entry {
         CharacterRow row;
-        int32_t rank = kNoRank;
+        int32_t rank = GuildMember::kUnknownRank;
         int32_t level = 0;
         bool checked = false;
         LineColours colours;
@@ -34,7 +33,6 @@ public:
 
     // Replaces the lines as one change.
     void SetEntries(std::vector<Entry> entries);
-    const std::vector<Entry>& Entries() const { return entries_; }
     // Checks the entries that keep() holds and unchecks the others, as one change.
     void CheckWhere(const std::function<bool(const Entry&)>& keep);
     // The checked rows in the order the lines show them.
