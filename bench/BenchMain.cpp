@@ -61,6 +61,8 @@ constexpr double kLargeListMs = 1000;
 // The roster report of five years of weekly runs, store to page.
 constexpr double kReportMs = 200;
 constexpr double kRefreshPeakMb = 100;
+constexpr int kGuildRuns = 5;
+constexpr double kGuildShownMs = 100;
 constexpr double kGrowthKb = 512;
 // The network table: round trips, and the targets of the pooled client.
 constexpr std::array<int, 2> kRoundTrips{30, 100};
@@ -486,6 +488,17 @@ void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
     table.Bound("weekly changes window, whole history chosen to charts painted (median of 3)",
                 Median(Get(weekly, "weekly.all_ms")), "ms", kWeeklyMs);
     Stalls(table, "weekly changes window, whole history", weekly, "weekly.all");
+
+    // A guild of a thousand is shown as soon as its answer is in, and its list stays quick.
+    const Figures guild =
+        RunScenarioChild({QStringLiteral("guild"), QString::number(kGuildRuns)}, environment);
+    table.Bound("guild of 998, answer's end to members painted (median of 5)",
+                Median(Get(guild, "guild.shown_ms")), "ms", kGuildShownMs);
+    table.Bound("  from its last bytes, the request's read pause included",
+                Median(Get(guild, "guild.last_bytes_ms")), "ms", 0);
+    table.Bound("guild of 998, header click to sorted and painted (median of 5)",
+                Median(Get(guild, "guild.sort_ms")), "ms", kFrameMs);
+    Stalls(table, "guild of 998 found", guild, "guild", 0);
 
     const Figures repeat = RunScenarioChild(
         {QStringLiteral("repeat"), QString::number(kRepeatedSearches)}, environment);

@@ -6,6 +6,8 @@
 #include "app/WeeklyChangesOpener.h"
 #include "detail/CAdvancedCharInfoDlg.h"
 #include "detail/CLinkedListControl.h"
+#include "guild/CGuildImportDlg.h"
+#include "guild/GuildMemberModel.h"
 #include "history/CWeeklyChangesDlg.h"
 #include "history/ChartView.h"
 #include "history/HistoryStore.h"
@@ -15,6 +17,7 @@
 #include "platform/MessageBoxes.h"
 #include "service/CurlHttpClient.h"
 #include "service/ServiceAddresses.h"
+#include "watch/ListActions.h"
 #include "watch/WatchListFile.h"
 
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,6 +39,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +172,78 @@ protected:
 
 private:
     QWidget* widget_;
+};
+
+// Passes requests on and notes when an answer's body ended: the read that brought its last
+// bytes (fewer than asked for) and the read that said it had ended (none), which the request
+// makes after its pause between reads.
+class ArrivalClock : public HttpClient {
+public:
+    std::unique_ptr<HttpResponse> Open(const QString& address, const CancelFlag* cancel) override {
+        std::unique_ptr<HttpResponse> response = inner_.Open(address, cancel);
+        return response ? std::make_unique<Timed>(std::move(response), *this) : nullptr;
+    }
+
+    void Reset() {
+        lastBytes_ = 0;
+        ended_ = 0;
+    }
+    std::optional<Clock::time_point> LastBytes() const { return At(lastBytes_); }
+    std::optional<Clock::time_point> Ended() const { return At(ended_); }
+
+private:
+    class Timed : public HttpResponse {
+    public:
+        Timed(std::unique_ptr<HttpResponse> inner, ArrivalClock& clock)
+            : inner_(std::move(inner)), clock_(clock) {}
+        uint32_t Status() const override { return inner_->Status(); }
+        int64_t Read(char* buffer, int64_t max) override {
+            const int64_t count = inner_->Read(buffer, max);
+            const int64_t now = Clock::now().time_since_epoch().count();
+            if (count == 0) {
+                clock_.ended_ = now;
+            } else if (count > 0 && count < max) {
+                clock_.lastBytes_ = now;
+            }
+            return count;
+        }
+
+    private:
+        std::unique_ptr<HttpResponse> inner_;
+        ArrivalClock& clock_;
+    };
+
+    static std::optional<Clock::time_point> At(const std::atomic<int64_t>& ticks) {
+        const int64_t value = ticks.load();
+        return value == 0
+                   ? std::nullopt
+                   : std::optional<Clock::time_point>(Clock::time_point(Clock::duration(value)));
+    }
+
+    CurlHttpClient inner_;
+    std::atomic<int64_t> lastBytes_{0};
+    std::atomic<int64_t> ended_{0};
+};
+
+// Notes the first paint of a view once its model holds a number of lines.
+class FilledPaint : public QObject {
+public:
+    FilledPaint(QAbstractItemView* view, int lines) : view_(view), lines_(lines) {
+        view->viewport()->installEventFilter(this);
+    }
+    std::optional<Clock::time_point> painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted && view_->model()->rowCount() >= lines_) {
+            painted = Clock::now();
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+    int lines_;
 };
 
 class MainWindowRun {
@@ -321,6 +398,62 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // The real guild answer of 998 members on the EU realm the settings search, found in the
+    // guild import window: from the answer's arrival to the members painted, then a header
+    // click that sorts them all.
+    void Guild(int run) {
+        if (!guild_) {
+            dialog_.SettingsRecord().Update([](Settings& s) {
+                s.only1Realm = 1;
+                s.region = QStringLiteral("Europe");
+                s.locale = QStringLiteral("en_GB");
+                s.realm = QStringLiteral("Archimonde");
+                s.slug = QStringLiteral("archimonde");
+            });
+            guild_ = std::make_unique<CGuildImportDlg>(
+                arrivals_, dialog_.SettingsRecord(),
+                GuildImportList{dialog_.WatchLines(), dialog_.WatchList(),
+                                [this](const std::vector<int>& lines) {
+                                    ListActions::DeleteLines(lines, dialog_.WatchLines(),
+                                                             dialog_.WatchList());
+                                }},
+                &dialog_);
+            guild_->Show();
+            if (!QTest::qWaitForWindowExposed(guild_.get())) {
+                std::fprintf(stderr, "the guild window was never shown\n");
+            }
+            auto* name = qobject_cast<QLineEdit*>(guild_->Control(CGuildImportDlg::kGuildEdit));
+            name->setText(QStringLiteral("ZeratoR TV"));
+            name->setFocus();
+        }
+        auto* view = qobject_cast<QTableView*>(guild_->Control(CGuildImportDlg::kMemberList));
+        QWidget* name = guild_->Control(CGuildImportDlg::kGuildEdit);
+        arrivals_.Reset();
+        Begin();
+        FilledPaint shown(view, kGuildMembers);
+        // Return in the name box, as a user starts it: mouse clicks in quick succession would
+        // make a double click.
+        QTest::keyClick(name, Qt::Key_Return);
+        if (!RunUntil([&] { return shown.painted.has_value(); }) || !arrivals_.Ended() ||
+            !arrivals_.LastBytes()) {
+            std::fprintf(stderr, "the guild's members were never shown\n");
+            return;
+        }
+        Print("guild.shown_ms", run, Ms(*shown.painted - *arrivals_.Ended()));
+        Print("guild.last_bytes_ms", run, Ms(*shown.painted - *arrivals_.LastBytes()));
+        Print("guild.stall_ms", run, stalls_.WorstMs());
+        Print("guild.stall_cpu_ms", run, stalls_.WorstCpuMs());
+
+        const int section = run % 2 == 0 ? GuildMemberModel::kName : GuildMemberModel::kLevel;
+        const QPoint header(view->horizontalHeader()->sectionViewportPosition(section) + 5, 5);
+        Begin();
+        FilledPaint sorted(view, kGuildMembers);
+        QTest::mouseClick(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, header);
+        if (RunUntil([&] { return sorted.painted.has_value(); })) {
+            Print("guild.sort_ms", run, Ms(*sorted.painted - begin_));
+        }
+    }
+
     // Searches in a row; the heap in use after each.
     void Repeat(int run) {
         Search(run);
@@ -458,7 +591,11 @@ private:
                       .count()));
     }
 
+    static constexpr int kGuildMembers = 998;
+
     CLumenrookDlg dialog_;
+    ArrivalClock arrivals_;
+    std::unique_ptr<CGuildImportDlg> guild_;
     StallWatch stalls_;
     Clock::time_point begin_;
     std::optional<Clock::time_point> complete_;
@@ -484,6 +621,8 @@ int RunScenario(int argc, char** argv) {
                 window.LargeList(run);
             } else if (what == "weekly") {
                 window.Weekly(run);
+            } else if (what == "guild") {
+                window.Guild(run);
             } else if (what == "repeat") {
                 window.Repeat(run);
             } else {

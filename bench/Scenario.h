@@ -9,6 +9,8 @@
 //   detail N     N detail windows, each opened by a right click
 //   largelist N  N loads of a watch list file of BenchPlan::kLargeListRows rows, each followed
 //                by Ctrl+A and Delete in the list
+//   guild N      N finds of the real 998-member guild answer in the guild import window, each
+//                followed by a header click that sorts the members
 //   repeat N     N searches in a row, the heap in use after each
 //   weekly N     N openings of the 주간 변화 window by Ctrl+H over five years of weekly runs
 //                of forty characters, each then switched to the whole history

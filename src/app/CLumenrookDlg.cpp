@@ -13,6 +13,7 @@
 #include "config/CConfigDlg.h"
 #include "detail/CLinkedListControl.h"
 #include "detail/PictureDownload.h"
+#include "guild/CGuildImportDlg.h"
 #include "history/HistoryStore.h"
 #include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
@@ -24,6 +25,7 @@
 #include "service/ServiceAddresses.h"
 #include "settings/SettingsFile.h"
 #include "watch/CharacterListView.h"
+#include "watch/ListActions.h"
 #include "watch/RefreshEngine.h"
 #include "watch/WatchListFile.h"
 
@@ -49,9 +51,9 @@ const char* const kIdleStatus = "대기중";
 const char* const kAboutMenuText = "Lumenrook 정보(&A)...";
 
 // The controls the busy state switches, in the order it switches them.
-constexpr std::array<int, 7> kBusyControls{
+constexpr std::array<int, 8> kBusyControls{
     kFindButton,      kAddToWatchButton, kSaveWatchButton, kLoadRecentButton,
-    kLoadOtherButton, kRefreshButton,    kQuickSearchBox,
+    kLoadOtherButton, kRefreshButton,    kQuickSearchBox,  kGuildImportButton,
 };
 
 QFont TemplateFont() {
@@ -161,9 +163,11 @@ CLumenrookDlg::~CLumenrookDlg() {
     if (!closed_) {
         SettingsFile::SaveRecord(settings_);
     }
-    // Before the web client goes: its realm download uses it until joined.
+    // Before the web client goes: their downloads use it until joined.
     delete configDlg_;
     configDlg_ = nullptr;
+    delete guildDlg_;
+    guildDlg_ = nullptr;
     searchList_.ClearRows();
     watchList_.ClearRows();
 }
@@ -199,6 +203,7 @@ void CLumenrookDlg::ConnectControls() {
     onClick(kReleaseButton, [] { OpenAddress(ServiceAddresses::Current().ReleasePage()); });
     onClick(kApiKeyButton, [] { OpenAddress(ServiceAddresses::Current().DeveloperPortal()); });
     onClick(kSettingsButton, [this] { configDlg_->Show(); });
+    onClick(kGuildImportButton, [this] { ShowGuildImport(); });
     onClick(kLoadTestButton, [this] {
         WatchListFile::LoadWatchList(WatchListFile::TestFilePath(), watchLines_, watchList_);
     });
@@ -261,6 +266,18 @@ void CLumenrookDlg::MoveSelectionToWatchList() {
                                  watchLines_, watchList_);
 }
 
+void CLumenrookDlg::ShowGuildImport() {
+    if (guildDlg_ == nullptr) {
+        const auto deleteLines = [this](const std::vector<int>& lines) {
+            ListActions::DeleteLines(lines, watchLines_, watchList_);
+        };
+        guildDlg_ =
+            new CGuildImportDlg(*http_, settings_, {watchLines_, watchList_, deleteLines}, this);
+        guildDlg_->EnableImport(controlsEnabled_);
+    }
+    guildDlg_->Show();
+}
+
 void CLumenrookDlg::LoadSettings() {
     SettingsFile::LoadRecord(settings_);
     qobject_cast<QCheckBox*>(Control(kQuickSearchBox))
@@ -311,6 +328,9 @@ void CLumenrookDlg::SetBusyState(bool enable, int exceptId) {
             }
             configDlg_->EnableControls(enable);
             configDlg_->EnableSingleRealmControls(enable && settings_.Snapshot().only1Realm != 0);
+            if (guildDlg_ != nullptr) {
+                guildDlg_->EnableImport(enable);
+            }
             if (enable) {
                 // Queued: the work's own last changes, posted with this one, come first.
                 QMetaObject::invokeMethod(
@@ -381,6 +401,9 @@ void CLumenrookDlg::closeEvent(QCloseEvent* event) {
         return;  // the waiter already runs
     }
     weekly_->CloseWindow();
+    if (guildDlg_ != nullptr) {
+        guildDlg_->close();
+    }
     hide();
     closeWaiter_ = std::thread([this] { WaitForWorkToEnd(); });
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CConfigDlg;
+class CGuildImportDlg;
 class CLinkedListControl;
 class CRaidProgressDlg;
 class HttpClient;
@@ -70,6 +71,8 @@ public:
     CRaidProgressDlg& RaidPanel() { return *raidPanel_; }
     CLinkedListControl& DetailWindows() { return *detailWindows_; }
     CConfigDlg& ConfigDialog() { return *configDlg_; }
+    // The guild import window; null until it is first opened.
+    CGuildImportDlg* GuildImportDialog() const { return guildDlg_; }
 
     // The release notice check of start-up, on a thread of its own; what it finds is shown
     // when it ends, or, when a search or a refresh runs then, once that work has ended.
@@ -98,6 +101,7 @@ private:
     void ConnectControls();
     void StartHistory();
     void MoveSelectionToWatchList();
+    void ShowGuildImport();
     void SortByHeader(bool watchList, int column);
     void LoadSettings();
     void WaitForWorkToEnd();
@@ -119,6 +123,7 @@ private:
     CRaidProgressDlg* raidPanel_ = nullptr;
     PanelScroller* panelScroller_ = nullptr;
     CConfigDlg* configDlg_ = nullptr;
+    CGuildImportDlg* guildDlg_ = nullptr;
 
     QSize createdClientSize_;
     bool initialised_ = false;

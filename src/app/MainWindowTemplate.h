@@ -1,5 +1,6 @@
 #pragma once
 
+#include "guild/GuildTexts.h"
 #include "history/WeeklyTexts.h"
 #include "search/SearchTexts.h"
 #include "watch/WatchTexts.h"
@@ -90,8 +91,9 @@ inline constexpr int kQuickSearchBox = 1111;
 inline constexpr int kLoadOtherButton = 1018;
 inline constexpr int kLoadTestButton = 1016;
 inline constexpr int kWeeklyButton = 1020;
+inline constexpr int kGuildImportButton = 1025;
 
-inline constexpr std::array<Control, 23> kControls{{
+inline constexpr std::array<Control, 24> kControls{{
     {0, Kind::Label, "캐릭명 :", 7, 9, 33, 8, false, {0, 0, 0, 0}, Pane::Search},
     {kNameEdit, Kind::Edit, "", 45, 6, 100, 14, false, {0, 0, 0, 0}, Pane::Search},
     {kFindButton,
@@ -216,6 +218,17 @@ inline constexpr std::array<Control, 23> kControls{{
      false,
      {0, 0, 0, 0},
      Pane::Watch},
+    // In the top row's free place, where only the hidden test buttons lie.
+    {kGuildImportButton,
+     Kind::Button,
+     GuildTexts::kCaption,
+     331,
+     5,
+     70,
+     15,
+     false,
+     {0, 0, 0, 0},
+     Pane::Search},
 }};
 
 // A control lies inside its pane, and as the window grows it moves and grows no further than

@@ -23,6 +23,7 @@ GuildDownload::GuildDownload(HttpClient& http, const SettingsStore& settings,
     : http_(http), settings_(settings), view_(view) {}
 
 GuildDownload::~GuildDownload() {
+    closing_ = true;
     cancel_ = 1;
     if (thread_.joinable()) {
         thread_.join();
@@ -37,6 +38,7 @@ bool GuildDownload::Start(const GuildQuery& query, std::vector<KnownRealm> known
     if (thread_.joinable()) {
         thread_.join();
     }
+    cancel_ = 0;
     running_ = true;
     thread_ = std::thread(
         [this, query, known = std::move(known)]() mutable { Work(query, std::move(known)); });
@@ -44,7 +46,7 @@ bool GuildDownload::Start(const GuildQuery& query, std::vector<KnownRealm> known
 }
 
 void GuildDownload::PostToView(std::function<void()> change) {
-    if (cancel_.load() != 0) {
+    if (closing_.load()) {
         return;
     }
     QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);

@@ -54,6 +54,9 @@ public:
     // was asked for as their slug. False, doing nothing, while a download still runs.
     bool Start(const GuildQuery& query, std::vector<KnownRealm> known);
     bool Running() const { return running_.load(); }
+    // Abandons the request under way without a word; the view still hears the end, as a
+    // failure, so that it knows when the next download may start.
+    void Cancel() { cancel_ = 1; }
 
 private:
     void Work(const GuildQuery& query, std::vector<KnownRealm> known);
@@ -63,6 +66,7 @@ private:
     const SettingsStore& settings_;
     GuildDownloadView& view_;
     CancelFlag cancel_{0};
+    std::atomic<bool> closing_{false};  // the window goes away: nothing is told any more
     std::atomic<bool> running_{false};
     std::thread thread_;
 };

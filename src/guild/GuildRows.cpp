@@ -2,8 +2,6 @@
 
 #include "service/ReferenceTables.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <optional>
 
@@ -55,15 +53,6 @@ QString Key(const CharacterRow& row) {
     return key;
 }
 
-QSet<QString> Keys(const std::vector<CharacterRow>& rows) {
-    QSet<QString> keys;
-    keys.reserve(static_cast<qsizetype>(rows.size()));
-    for (const CharacterRow& row : rows) {
-        keys.insert(Key(row));
-    }
-    return keys;
-}
-
 }  // namespace
 
 CharacterRow MemberRow(const GuildMember& member, const GuildRealms& realms) {
@@ -94,18 +83,33 @@ bool SameCharacter(const CharacterRow& a, const CharacterRow& b) {
     return Key(a) == Key(b);
 }
 
+CharacterSet::CharacterSet(const std::vector<CharacterRow>& rows) {
+    keys_.reserve(static_cast<qsizetype>(rows.size()));
+    for (const CharacterRow& row : rows) {
+        keys_.insert(Key(row));
+    }
+}
+
+bool CharacterSet::Contains(const CharacterRow& row) const {
+    return keys_.contains(Key(row));
+}
+
+bool CharacterSet::Insert(const CharacterRow& row) {
+    const qsizetype before = keys_.size();
+    keys_.insert(Key(row));
+    return keys_.size() != before;
+}
+
 GuildAddition RowsToAdd(const std::vector<CharacterRow>& list,
                         const std::vector<CharacterRow>& rows) {
-    QSet<QString> present = Keys(list);
+    CharacterSet present(list);
     GuildAddition addition;
     for (const CharacterRow& row : rows) {
-        const QString key = Key(row);
-        if (present.contains(key)) {
+        if (present.Insert(row)) {
+            addition.added.push_back(row);
+        } else {
             ++addition.alreadyThere;
-            continue;
         }
-        present.insert(key);
-        addition.added.push_back(row);
     }
     return addition;
 }
@@ -113,12 +117,11 @@ GuildAddition RowsToAdd(const std::vector<CharacterRow>& list,
 std::vector<int> LeftTheGuild(const std::vector<CharacterRow>& list,
                               const std::vector<CharacterRow>& imported,
                               const std::vector<CharacterRow>& members) {
-    const QSet<QString> before = Keys(imported);
-    const QSet<QString> now = Keys(members);
+    const CharacterSet before(imported);
+    const CharacterSet now(members);
     std::vector<int> left;
     for (size_t index = 0; index < list.size(); ++index) {
-        const QString key = Key(list[index]);
-        if (before.contains(key) && !now.contains(key)) {
+        if (before.Contains(list[index]) && !now.Contains(list[index])) {
             left.push_back(static_cast<int>(index));
         }
     }

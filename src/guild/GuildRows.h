@@ -3,6 +3,7 @@
 #include "guild/GuildMembers.h"
 #include "model/CharacterRow.h"
 
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -33,6 +34,20 @@ std::vector<CharacterRow> MemberRows(const std::vector<GuildMember>& members,
 // The same character: the same locale, and realm slug and name regardless of case, as the game
 // has it.
 bool SameCharacter(const CharacterRow& a, const CharacterRow& b);
+
+// Characters as SameCharacter tells them apart, looked up in constant time.
+class CharacterSet {
+public:
+    CharacterSet() = default;
+    explicit CharacterSet(const std::vector<CharacterRow>& rows);
+
+    bool Contains(const CharacterRow& row) const;
+    // False when the character was there already.
+    bool Insert(const CharacterRow& row);
+
+private:
+    QSet<QString> keys_;
+};
 
 // The rows an import adds to a list, in their order: those not in the list already, each
 // once.

@@ -1,6 +1,7 @@
 #include "app/CLumenrookDlg.h"
 
 #include "app/MainWindowTemplate.h"
+#include "platform/DialogUnits.h"
 #include "platform/FlatButton.h"
 #include "raid/CRaidProgressDlg.h"
 #include "support/TempHome.h"
@@ -10,10 +11,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -209,6 +212,7 @@ private slots:
             {kLoadOtherButton, nullptr, 0, 0, 0, 0},
             {1112, nullptr, 0, 0, 0, 0},
             {kWeeklyButton, nullptr, 0, 0, 0, 0},
+            {kGuildImportButton, nullptr, 0, 0, 0, 0},
         };
         const auto find = [this](const Change& c) {
             return c.label != nullptr ? Label(c.label) : dialog_->Control(c.id);
@@ -255,6 +259,46 @@ private slots:
         QCOMPARE(button->text(), QStringLiteral("▼ 주간 변화"));
         QVERIFY(QFontMetrics(button->font()).horizontalAdvance(button->text()) <=
                 button->width() - 4);
+    }
+
+    // Buttons added later take free places: no visible control covers another, at the
+    // template's size or a larger one, and the guild button's caption fits it.
+    void noVisibleControlOverlapsAnother() {
+        QWidget* searchPane = dialog_->Control(kFindButton)->parentWidget();
+        QWidget* watchPane = dialog_->Control(kWatchList)->parentWidget();
+        std::vector<QWidget*> shown;
+        for (const QWidget* area : {static_cast<QWidget*>(dialog_.get()), searchPane, watchPane}) {
+            for (QWidget* widget : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (widget != searchPane && widget != watchPane && widget->isVisible() &&
+                    !widget->isWindow()) {
+                    shown.push_back(widget);
+                }
+            }
+        }
+        QVERIFY(std::find(shown.begin(), shown.end(), dialog_->Control(kGuildImportButton)) !=
+                shown.end());
+        const auto place = [this](const QWidget* widget) {
+            return QRect(widget->mapTo(dialog_.get(), QPoint(0, 0)), widget->size());
+        };
+        const auto name = [](const QWidget* widget) {
+            const auto* label = qobject_cast<const QLabel*>(widget);
+            return label != nullptr ? label->text() : widget->objectName();
+        };
+        for (const int wider : {0, 100}) {
+            QVERIFY(ResizeBy(wider, wider / 2));
+            for (size_t a = 0; a < shown.size(); ++a) {
+                for (size_t b = a + 1; b < shown.size(); ++b) {
+                    // The template's own two load buttons share an edge a unit wide.
+                    const bool loadButtons = QSet<QString>{name(shown[a]), name(shown[b])} ==
+                                             QSet<QString>{ControlName(kLoadRecentButton),
+                                                           ControlName(kLoadOtherButton)};
+                    QVERIFY2(loadButtons || !place(shown[a]).intersects(place(shown[b])),
+                             qPrintable(name(shown[a]) + QStringLiteral(" / ") + name(shown[b])));
+                }
+            }
+        }
+        auto* button = qobject_cast<QPushButton*>(dialog_->Control(kGuildImportButton));
+        QVERIFY(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 4);
     }
 
     void scrollRangeFitsThePanelToTheFrame() {
@@ -395,8 +439,8 @@ private slots:
         const ButtonLooks pressed{qRgb(157, 207, 255), qRgb(0, 0, 0), qRgb(0, 0, 0)};
         const ButtonLooks disabled{qRgb(200, 200, 200), qRgb(200, 200, 200), qRgb(100, 100, 100)};
         TurnOffSmoothing();
-        for (int id :
-             {1000, 1006, 1008, 1009, 1011, 1012, 1013, 1014, 1016, 1017, 1018, kWeeklyButton}) {
+        for (int id : {1000, 1006, 1008, 1009, 1011, 1012, 1013, 1014, 1016, 1017, 1018,
+                       kWeeklyButton, kGuildImportButton}) {
             auto* button = qobject_cast<FlatButton*>(dialog_->Control(id));
             QVERIFY2(button != nullptr, qPrintable(QString::number(id)));
             QCOMPARE(LooksOf(button), normal);

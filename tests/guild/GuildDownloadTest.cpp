@@ -168,6 +168,31 @@ TEST_F(GuildDownloadTest, TheFaultsOfTheCharacterRequestEndInTheirTexts) {
     }
 }
 
+// The user's own stop: the request the sandbox holds is abandoned, the end is told as a
+// failure without a word, and the next download starts.
+TEST_F(GuildDownloadTest, ACancelledDownloadEndsAsAFailureAndTheNextOneRuns) {
+    sandbox_.AddFault({SandboxFaultMatch::CharacterName, kDemoGuild, {SandboxFaultKind::Silent}});
+    RecordingView view;
+    GuildDownload download(http_, settings_, view);
+    ASSERT_TRUE(download.Start(Demo(), {}));
+    for (int looks = 0; looks < 10000 && sandbox_.Requests().empty(); ++looks) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(sandbox_.Requests().size(), 1u) << "held by the sandbox";
+    download.Cancel();
+    ASSERT_TRUE(view.WaitForEnd());
+    EXPECT_FALSE(*view.ended);
+    EXPECT_THAT(view.boxes, IsEmpty());
+    EXPECT_THAT(view.guild.rows, IsEmpty());
+
+    sandbox_.ClearFaults();
+    view.ended.reset();
+    ASSERT_TRUE(download.Start(Demo(), {}));
+    ASSERT_TRUE(view.WaitForEnd());
+    EXPECT_TRUE(*view.ended);
+    EXPECT_EQ(view.guild.rows.size(), 32u);
+}
+
 TEST_F(GuildDownloadTest, AWindowClosedMidDownloadHearsNothingMore) {
     sandbox_.AddFault({SandboxFaultMatch::CharacterName, kDemoGuild, {SandboxFaultKind::Silent}});
     RecordingView view;

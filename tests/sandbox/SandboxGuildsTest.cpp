@@ -5,6 +5,7 @@
 #include "watch/WatchListFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUrl>
 
 #include <gmock/gmock.h>
@@ -130,6 +131,25 @@ TEST_F(SandboxGuildsTest, AGuildWithNamesOutsideHangulAndAscii) {
     }
     EXPECT_EQ(outside, 12);
     EXPECT_EQ(realms, (std::set<std::string>{"Sanguino", "Shen'dralar", "Uldum", "Zul'jin"}));
+}
+
+TEST_F(SandboxGuildsTest, ARecordedGuildIsServedAsItWasSent) {
+    QFile recorded(QDir(Sandbox::BuiltInDataDir())
+                       .filePath(QStringLiteral(
+                           "../realdata/guild/guild-members-eu-archimonde-2016-legion.json")));
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const std::string sent = recorded.readAll().toStdString();
+    for (const char* realm : {"archimonde", "Archimonde"}) {
+        const httplib::Result answer = Get("/api/eu/wow/guild/" + std::string(realm) + "/" +
+                                           Encoded("zeratoR tv") + "?fields=members&apikey=k");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_TRUE(answer->body == sent) << realm;
+    }
+    const httplib::Result elsewhere =
+        Get("/api/eu/wow/guild/sanguino/" + Encoded("ZeratoR TV") + "?fields=members&apikey=k");
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->status, 404);
 }
 
 TEST_F(SandboxGuildsTest, AnswersAndRefusalsAsTheServiceGaveThem) {

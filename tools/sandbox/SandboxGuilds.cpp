@@ -22,13 +22,18 @@ bool SameText(std::string_view a, std::string_view b) {
                         Qt::CaseInsensitive) == 0;
 }
 
-bool ReadJson(const QString& path, Json::Value& root, std::string& error) {
+bool ReadText(const QString& path, std::string& text, std::string& error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         error = "cannot read " + path.toStdString();
         return false;
     }
-    const std::string text = file.readAll().toStdString();
+    text = file.readAll().toStdString();
+    return true;
+}
+
+bool ParseJson(const QString& path, const std::string& text, Json::Value& root,
+               std::string& error) {
     Json::CharReaderBuilder builder;
     builder["failIfExtra"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -39,6 +44,11 @@ bool ReadJson(const QString& path, Json::Value& root, std::string& error) {
         return false;
     }
     return true;
+}
+
+bool ReadJson(const QString& path, Json::Value& root, std::string& error) {
+    std::string text;
+    return ReadText(path, text, error) && ParseJson(path, text, root, error);
 }
 
 bool HasField(std::string_view fields, std::string_view wanted) {
@@ -54,8 +64,23 @@ bool HasField(std::string_view fields, std::string_view wanted) {
 
 }  // namespace
 
+bool SandboxGuilds::LoadRecorded(const QString& dir, const Json::Value& entry, std::string& error) {
+    const QString path = QDir(dir).filePath(QString::fromStdString(entry["recorded"].asString()));
+    Recorded recorded;
+    Json::Value answer;
+    if (!ReadText(path, recorded.body, error) || !ParseJson(path, recorded.body, answer, error)) {
+        return false;
+    }
+    recorded.region = entry["region"].asString();
+    recorded.slug = entry["realm"].asString();
+    recorded.name = answer["name"].asString();
+    recorded_.push_back(std::move(recorded));
+    return true;
+}
+
 bool SandboxGuilds::Load(const QString& dir, const SandboxData& data, std::string& error) {
     guilds_.clear();
+    recorded_.clear();
     Json::Value root;
     Json::Value tables;
     const QDir folder(dir);
@@ -72,6 +97,12 @@ bool SandboxGuilds::Load(const QString& dir, const SandboxData& data, std::strin
     const Json::Value& classes = std::as_const(tables)["classes"];
     try {
         for (const Json::Value& entry : std::as_const(root)["guilds"]) {
+            if (entry.isMember("recorded")) {
+                if (!LoadRecorded(dir, entry, error)) {
+                    return false;
+                }
+                continue;
+            }
             Guild guild;
             guild.region = entry["region"].asString();
             guild.name = entry["name"].asString();
@@ -157,6 +188,12 @@ bool SandboxGuilds::Load(const QString& dir, const SandboxData& data, std::strin
 SandboxGuilds::Reply SandboxGuilds::Answer(const SandboxData& data, std::string_view region,
                                            std::string_view realm, std::string_view guild,
                                            std::string_view fields, std::string_view locale) const {
+    for (const Recorded& recorded : recorded_) {
+        if (recorded.region == region && SameText(recorded.slug, realm) &&
+            SameText(recorded.name, guild)) {
+            return {200, recorded.body};
+        }
+    }
     const SandboxData::Realm* home = data.FindRealm(region, realm);
     if (home == nullptr) {
         return {404, Nok("Realm not found.")};

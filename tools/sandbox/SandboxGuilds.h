@@ -21,7 +21,9 @@ public:
     };
 
     // Reads guilds.json of the folder; without one there are no guilds. False with a reason
-    // when it cannot be read or names a realm or character the population lacks.
+    // when it cannot be read or names a realm or character the population lacks. A guild
+    // entry may instead name a recorded answer ("recorded", a path from the folder), which is
+    // served as it is for its region and realm slug, on a realm the population need not hold.
     bool Load(const QString& dir, const SandboxData& data, std::string& error);
 
     // The web API's answer for api/<region>/wow/guild/<realm>/<guild>: the guild (its members
@@ -54,5 +56,16 @@ private:
         std::vector<Member> members;
     };
 
+    // A real answer kept as it was sent.
+    struct Recorded {
+        std::string region;
+        std::string slug;
+        std::string name;
+        std::string body;
+    };
+
+    bool LoadRecorded(const QString& dir, const Json::Value& entry, std::string& error);
+
     std::vector<Guild> guilds_;
+    std::vector<Recorded> recorded_;
 };
