@@ -142,17 +142,15 @@ std::shared_ptr<CurlPool> CurlPool::Create(int perServer) {
 }
 
 CurlPool::CurlPool(int perServer)
-    : gate_(perServer, CurlHttpClient::kCancelPoll),
-      multi_(curl_multi_init()),
-      share_(curl_share_init()) {
-    if (multi_ == nullptr || share_ == nullptr) {
+    : gate_(perServer, CurlHttpClient::kCancelPoll), multi_(curl_multi_init()) {
+    if (multi_ == nullptr) {
         return;
     }
+    // The bundle is read while the first connections are still being opened, or sooner.
+    TrustedBundle::Prepare(TrustedBundle::PathInForce());
     // The gate is the only limit per server: a request beyond it waits there, where no
     // transfer clock runs, rather than inside libcurl.
     curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kIdleConnections);
-    // Only the pool's thread uses the share, so it needs no locks.
-    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -161,8 +159,8 @@ CurlPool::~CurlPool() {
     if (multi_ != nullptr) {
         curl_multi_cleanup(multi_);
     }
-    if (share_ != nullptr) {
-        curl_share_cleanup(share_);
+    for (const auto& [trust, share] : shares_) {
+        curl_share_cleanup(share);
     }
 }
 
@@ -226,13 +224,14 @@ void CurlPool::Run() {
         // the way has left the queues by then.
         for (CurlResponse* transfer : Take(attaching_)) {
             CURL* easy = transfer->easy_;
-            curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+            CURLSH* share = ShareFor(transfer->trust_);
+            curl_easy_setopt(easy, CURLOPT_SHARE, share);
             curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &CurlPool::OnSocket);
-            curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+            curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, transfer);
             curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlPool::OnCloseSocket);
             curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
             transfers_.push_back(transfer);
-            if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+            if (share == nullptr || curl_multi_add_handle(multi_, easy) != CURLM_OK) {
                 Release(transfer, false);
             }
         }
@@ -263,6 +262,18 @@ void CurlPool::Run() {
             curl_multi_poll(multi_, nullptr, 0, kPoolIdleWaitMs, nullptr);
         }
     }
+}
+
+CURLSH* CurlPool::ShareFor(const std::string& trust) {
+    CURLSH*& share = shares_[trust];
+    if (share == nullptr) {
+        share = curl_share_init();
+        // Only the pool's thread uses the share, so it needs no locks.
+        if (share != nullptr) {
+            curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        }
+    }
+    return share;
 }
 
 void CurlPool::Finish(CURLMsg* message, std::vector<CurlResponse*>& again) {
@@ -305,8 +316,13 @@ void CurlPool::Release(CurlResponse* transfer, bool succeeded) {
 }
 
 void CurlPool::NoteTlsFailure(CURLcode result, const CurlResponse& transfer) {
-    QString text = QString::fromUtf8(transfer.errorText_[0] != 0 ? transfer.errorText_
-                                                                 : curl_easy_strerror(result));
+    // A bundle read ahead that could not be loaded is told in the words libcurl uses for one it
+    // reads itself.
+    QString text = transfer.trustRefused_ ? QStringLiteral("error setting certificate file: %1")
+                                                .arg(QString::fromLocal8Bit(transfer.trust_))
+                                          : QString::fromUtf8(transfer.errorText_[0] != 0
+                                                                  ? transfer.errorText_
+                                                                  : curl_easy_strerror(result));
     if (!transfer.bundle_.isEmpty()) {
         // libcurl names the file; the file itself tells why it could not be loaded.
         text += result == CURLE_SSL_CACERT_BADFILE
@@ -325,6 +341,7 @@ QString CurlPool::TlsFailure() const {
 
 bool CurlPool::MaySend(CurlResponse& transfer, const char* peer, int peerPort, int localPort) {
     transfer.socket_ = CURL_SOCKET_BAD;
+    const Endpoint* used = nullptr;
     for (auto& [socket, endpoint] : sockets_) {
         if (!endpoint.known) {
             sockaddr_storage own{};
@@ -341,6 +358,7 @@ bool CurlPool::MaySend(CurlResponse& transfer, const char* peer, int peerPort, i
         if (endpoint.known && endpoint.localPort == localPort && endpoint.peerPort == peerPort &&
             endpoint.peer == peer) {
             transfer.socket_ = socket;
+            used = &endpoint;
             break;
         }
     }
@@ -348,8 +366,9 @@ bool CurlPool::MaySend(CurlResponse& transfer, const char* peer, int peerPort, i
     curl_easy_getinfo(transfer.easy_, CURLINFO_NUM_CONNECTS, &opened);
     // A new connection may hold what its TLS handshake left behind (session tickets); a kept
     // one may hold nothing: whatever sits there came before our request, so it is no answer
-    // to it.
-    return opened > 0 || transfer.socket_ == CURL_SOCKET_BAD || !HasUnreadBytes(transfer.socket_);
+    // to it. Nor is a kept connection whose peer was verified against another bundle.
+    return opened > 0 || used == nullptr ||
+           (used->trust == transfer.trust_ && !HasUnreadBytes(transfer.socket_));
 }
 
 void CurlPool::AcknowledgeNow(const CurlResponse& transfer) {
@@ -363,8 +382,11 @@ void CurlPool::AcknowledgeNow(const CurlResponse& transfer) {
 #endif
 }
 
-int CurlPool::OnSocket(void* pool, curl_socket_t socket, curlsocktype) {
-    static_cast<CurlPool*>(pool)->sockets_[socket] = {};
+int CurlPool::OnSocket(void* transfer, curl_socket_t socket, curlsocktype) {
+    const auto* opener = static_cast<CurlResponse*>(transfer);
+    Endpoint endpoint;
+    endpoint.trust = opener->trust_;
+    opener->pool_->sockets_[socket] = std::move(endpoint);
     return CURL_SOCKOPT_OK;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/ServerGate.h"
+#include "service/TrustedBundle.h"
 
 #include <QString>
 
@@ -16,10 +17,11 @@
 class CurlResponse;
 
 // One multi handle driven by one thread of its own: every transfer shares its kept-alive
-// connections, name look-ups and loaded CA store, and one share object adds the TLS sessions.
+// connections, name look-ups and trusted store, and a share object adds the TLS sessions.
 // libcurl's shared connection cache is not safe across threads, so no other thread ever
-// touches a handle the pool holds; callers wait for the pool's callbacks. The process has one;
-// tests make their own.
+// touches a handle the pool holds; callers wait for the pool's callbacks. Connections and
+// sessions made trusting one bundle never serve a request that trusts another. The process has
+// one; tests make their own.
 class CurlPool {
 public:
     // The process's pool, made on first use and stopped at exit; null when libcurl could not
@@ -56,14 +58,21 @@ public:
     bool MaySend(CurlResponse& transfer, const char* peer, int peerPort, int localPort);
     // Acknowledges at once what has arrived on the transfer's connection.
     void AcknowledgeNow(const CurlResponse& transfer);
+    // Makes the bundle's store the trusted store of a new TLS connection's context; false when
+    // the bundle could not be loaded.
+    bool HandTrustedStore(void* context, const std::shared_ptr<TrustedBundle>& bundle) {
+        return stores_.HandTo(context, bundle);
+    }
 
     // The TLS library's words for the latest request that failed in TLS, with the bundle that
     // SSL_CERT_FILE names and what is wrong with it; empty while none has.
     QString TlsFailure() const;
 
 private:
-    // A socket's own address and its peer's, once it is connected.
+    // A socket's own address and its peer's, once it is connected, and the bundle the
+    // transfer that opened it trusts.
     struct Endpoint {
+        std::string trust;
         bool known = false;
         int localPort = 0;
         std::string peer;
@@ -71,7 +80,9 @@ private:
     };
 
     explicit CurlPool(int perServer);
-    bool Ready() const { return multi_ != nullptr && share_ != nullptr && thread_.joinable(); }
+    bool Ready() const { return multi_ != nullptr && thread_.joinable(); }
+    // The share of the TLS sessions made trusting the bundle; null when libcurl has none.
+    CURLSH* ShareFor(const std::string& trust);
     std::vector<CurlResponse*> Take(std::vector<CurlResponse*>& queue);
     void Run();
     void Finish(CURLMsg* message, std::vector<CurlResponse*>& again);
@@ -80,20 +91,22 @@ private:
     void NoteTlsFailure(CURLcode result, const CurlResponse& transfer);
     void Wake() { curl_multi_wakeup(multi_); }
 
-    static int OnSocket(void* pool, curl_socket_t socket, curlsocktype purpose);
+    static int OnSocket(void* transfer, curl_socket_t socket, curlsocktype purpose);
     static int OnCloseSocket(void* pool, curl_socket_t socket);
 
     ServerGate gate_;
     mutable std::mutex mutex_;
     CURLM* multi_ = nullptr;
-    CURLSH* share_ = nullptr;
     std::vector<CurlResponse*> attaching_;
     std::vector<CurlResponse*> resuming_;
     std::vector<CurlResponse*> detaching_;
     QString tlsFailure_;
     bool stopping_ = false;
-    // The pool thread's own: transfers in the multi handle, and every socket libcurl has open.
+    // The pool thread's own: transfers in the multi handle, every socket libcurl has open, and
+    // by trusted bundle, the sessions' shares and the stores.
     std::vector<CurlResponse*> transfers_;
     std::map<curl_socket_t, Endpoint> sockets_;
+    std::map<std::string, CURLSH*> shares_;
+    TrustedStores stores_;
     std::thread thread_;
 };

@@ -1,6 +1,7 @@
 #include "service/CurlResponse.h"
 
 #include "service/CurlPool.h"
+#include "service/TrustedBundle.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,13 +63,20 @@ bool CurlResponse::Start(const QByteArray& address) {
         easy_, CURLOPT_HTTP_VERSION,
         static_cast<long>(protocol_ == CurlHttpClient::Protocol::Http10 ? CURL_HTTP_VERSION_1_0
                                                                         : CURL_HTTP_VERSION_1_1));
-    // libcurl keeps the CA store it loaded for the multi handle's next connections only when
-    // the store comes from a bundle file alone; with the default folder beside it, every
-    // connection would parse the whole bundle again.
-    curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
-    if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != 0) {
+    const char* bundle = std::getenv("SSL_CERT_FILE");
+    if (bundle != nullptr && *bundle != 0) {
         bundle_ = QString::fromLocal8Bit(bundle);
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, bundle);
+    }
+    trust_ = TrustedBundle::PathInForce();
+    trusted_ = TrustedBundle::Prepare(trust_);
+    if (!TakeStoreReadAhead()) {
+        // libcurl keeps the CA store it loaded for the multi handle's next connections only
+        // when the store comes from a bundle file alone; with the default folder beside it,
+        // every connection would parse the whole bundle again.
+        curl_easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+        if (!bundle_.isEmpty()) {
+            curl_easy_setopt(easy_, CURLOPT_CAINFO, bundle);
+        }
     }
     // A proxy's answer to CONNECT is not the server's answer.
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -168,6 +176,33 @@ int CurlResponse::OnPrerequest(void* user, char* peer, char*, int peerPort, int 
     }
     self->discarded_ = true;
     return CURL_PREREQFUNC_ABORT;
+}
+
+CURLcode CurlResponse::OnTlsContext(CURL*, void* context, void* user) {
+    auto* self = static_cast<CurlResponse*>(user);
+    if (self->pool_->HandTrustedStore(context, self->trusted_)) {
+        return CURLE_OK;
+    }
+    self->trustRefused_ = true;
+    return CURLE_SSL_CACERT_BADFILE;
+}
+
+bool CurlResponse::TakeStoreReadAhead() {
+    if (trusted_ == nullptr || curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION,
+                                                &CurlResponse::OnTlsContext) != CURLE_OK) {
+        return false;
+    }
+    curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, this);
+    // libcurl calls the function for an HTTPS proxy's connection too: the proxy is verified
+    // against the same bundle, and libcurl reads none of its own.
+    for (const CURLoption location :
+         {CURLOPT_CAINFO, CURLOPT_CAPATH, CURLOPT_PROXY_CAINFO, CURLOPT_PROXY_CAPATH}) {
+        curl_easy_setopt(easy_, location, nullptr);
+    }
+    // libcurl's own cache would keep the first connection's store, whichever bundle it holds,
+    // for the next connections.
+    curl_easy_setopt(easy_, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    return true;
 }
 
 template <typename Done>

@@ -14,6 +14,7 @@
 #include <string>
 
 class CurlPool;
+class TrustedBundle;
 
 // One request of a CurlHttpClient, its transfer run by the pool's thread.
 class CurlResponse : public HttpResponse {
@@ -37,6 +38,11 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* user);
     static size_t OnBody(char* data, size_t size, size_t count, void* user);
     static int OnPrerequest(void* user, char* peer, char* local, int peerPort, int localPort);
+    static CURLcode OnTlsContext(CURL* easy, void* context, void* user);
+
+    // Has the handle's TLS connections given the pool's store of the bundle read ahead, so that
+    // libcurl reads none itself; false where libcurl must.
+    bool TakeStoreReadAhead();
 
     // With the mutex held: waits until done() holds or the transfer ends; no byte for the
     // stall time or a cancellation end it as failed. The pool enforces the transfer's time.
@@ -56,7 +62,10 @@ private:
     const CancelFlag* const cancel_;
     // Set up by the caller, then only touched on the pool's thread until it is detached.
     CURL* easy_ = nullptr;
-    QString bundle_;  // the trusted bundle SSL_CERT_FILE names, if any
+    QString bundle_;     // the trusted bundle SSL_CERT_FILE names, if any
+    std::string trust_;  // the bundle its TLS peers are verified against, SSL_CERT_FILE's or not
+    std::shared_ptr<TrustedBundle> trusted_;  // that bundle read ahead, where it is
+    bool trustRefused_ = false;               // the pool's: the bundle could not be loaded
     char errorText_[CURL_ERROR_SIZE] = {};
     curl_socket_t socket_ = CURL_SOCKET_BAD;  // the connection's, once libcurl has chosen it
     bool discarded_ = false;  // its connection held a stray answer; it goes again on another
