@@ -208,6 +208,8 @@ TEST_F(RefreshLoadTest, FourHundredRowsWithFaultyRequestsAllEndDefinedTenAtATime
     Load(members);
 
     // The sandbox's pool runs from its start; the refresh's threads come on top of it.
+    // Fewer threads later is no fault: the trusted bundle's reader, begun with the client, may
+    // still run now.
     const int threadsBefore = LoadSupport::ThreadCount();
     const int64_t residentBefore = LoadSupport::ResidentKb();
     LoadSupport::ResetPeakResident();
@@ -224,11 +226,11 @@ TEST_F(RefreshLoadTest, FourHundredRowsWithFaultyRequestsAllEndDefinedTenAtATime
         // Ended threads leave the task list as they return, the joins of the engine aside.
         EXPECT_TRUE(LoadSupport::PumpEventsUntil(
             [threadsBefore] { return LoadSupport::ThreadCount() <= threadsBefore; }, 10s));
-        EXPECT_EQ(LoadSupport::ThreadCount(), threadsBefore);
+        EXPECT_LE(LoadSupport::ThreadCount(), threadsBefore);
         RecordProperty("refresh_ms", static_cast<int>(refreshMs));
     }
     EXPECT_EQ(work_.liveWorkers, 0);
-    EXPECT_EQ(LoadSupport::ThreadCount(), threadsBefore);
+    EXPECT_LE(LoadSupport::ThreadCount(), threadsBefore);
 
     EXPECT_EQ(view_.lastStatus, QString::fromUtf8("주시대상 정보 갱신완료 ( 400 / 400 )"));
     EXPECT_EQ(view_.lastProgress, 100);

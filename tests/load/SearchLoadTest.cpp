@@ -84,6 +84,8 @@ TEST_F(SearchLoadTest, FiftySearchesEveryOtherStoppedLeaveNoThreadAndLinesInStep
     ServiceAddresses::Configure(sandbox.Root());
     settings_.Update([](Settings& s) { s.apiKey = QStringLiteral("sandbox-key"); });
 
+    // Fewer threads later is no fault: the trusted bundle's reader, begun with the client, may
+    // still run now.
     const int threadsBefore = LoadSupport::ThreadCount();
     const int64_t residentBefore = LoadSupport::ResidentKb();
     LoadSupport::ResetPeakResident();
@@ -115,7 +117,7 @@ TEST_F(SearchLoadTest, FiftySearchesEveryOtherStoppedLeaveNoThreadAndLinesInStep
                 << work_.liveWorkers << " workers still run";
             EXPECT_TRUE(LoadSupport::PumpEventsUntil(
                 [threadsBefore] { return LoadSupport::ThreadCount() <= threadsBefore; }, 10s));
-            EXPECT_EQ(LoadSupport::ThreadCount(), threadsBefore);
+            EXPECT_LE(LoadSupport::ThreadCount(), threadsBefore);
 
             // Line i shows row i of the list, whatever order the realms answered in, and no
             // progress text is left. A line whose web API request was stopped says so; its row
@@ -149,7 +151,7 @@ TEST_F(SearchLoadTest, FiftySearchesEveryOtherStoppedLeaveNoThreadAndLinesInStep
     }
     const qint64 totalMs = timer.elapsed();
     EXPECT_EQ(work_.liveWorkers, 0);
-    EXPECT_EQ(LoadSupport::ThreadCount(), threadsBefore);
+    EXPECT_LE(LoadSupport::ThreadCount(), threadsBefore);
 
     // Measured 20 MB, and 250 MB under ThreadSanitizer.
     const int64_t growthKb = LoadSupport::PeakResidentKb() - residentBefore;
