@@ -1,5 +1,6 @@
 #include "history/ChangeTips.h"
 
+#include "history/ChartTexts.h"
 #include "history/HistoryClock.h"
 #include "history/HistoryStore.h"
 #include "lists/ListColumns.h"
@@ -74,5 +75,5 @@ QString ChangeTips::Tip(const CharacterRow& row, const Snapshot& older,
     return QString::fromUtf8(kChangeTipFormat)
         .arg(kDays)
         .arg(RosterChanges::DifferenceText(*now - *then, measure),
-             QDateTime::fromSecsSinceEpoch(older.takenUtc).toString(QStringLiteral("yyyy-MM-dd")));
+             QDateTime::fromSecsSinceEpoch(older.takenUtc).toString(QString::fromUtf8(ChartTexts::kDateFormat)));
 }

@@ -1,5 +1,7 @@
 #include "history/ChartSvg.h"
 
+#include "history/XmlText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,35 +12,6 @@ namespace {
 
 // Points are at least this large to the pointer, marked or not.
 constexpr double kTitleRadius = 3;
-
-bool AllowedInXml(char16_t unit) {
-    return unit == u'\t' || unit == u'\n' || unit == u'\r' || (unit >= 0x20 && unit < 0xFFFE);
-}
-
-// Text and attribute content: markup escaped, and what XML 1.0 forbids (control characters,
-// lone surrogates, U+FFFE and U+FFFF) dropped.
-QString Escaped(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (qsizetype index = 0; index < text.size(); ++index) {
-        const QChar c = text[index];
-        if (c.isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()) {
-            escaped += c;
-            escaped += text[++index];
-        } else if (c == u'&') {
-            escaped += QStringLiteral("&amp;");
-        } else if (c == u'<') {
-            escaped += QStringLiteral("&lt;");
-        } else if (c == u'>') {
-            escaped += QStringLiteral("&gt;");
-        } else if (c == u'"') {
-            escaped += QStringLiteral("&quot;");
-        } else if (!c.isSurrogate() && AllowedInXml(c.unicode())) {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 const char* Anchor(ChartLabel::Anchor anchor) {
     switch (anchor) {
@@ -161,7 +134,7 @@ private:
             Add(";font-size:");
             Number(layout_.fontSize);
             Add(label.bold ? "px;font-weight:bold\">" : "px\">");
-            svg_ += Escaped(label.text);
+            svg_ += XmlText::Escaped(label.text);
             Add("</text>\n");
         }
     }
@@ -186,7 +159,7 @@ private:
     // Each point a circle with its title: seen where the line marks its points, else there
     // only for the pointer.
     void Points(const ChartLine& line) {
-        const QString name = Escaped(line.name);
+        const QString name = XmlText::Escaped(line.name);
         Add("<g fill=\"");
         Colour(line.colour);
         Add(line.markerRadius > 0 ? "\">\n" : "\" fill-opacity=\"0\">\n");
@@ -213,7 +186,7 @@ private:
         const int64_t minute = utc / 60 - (utc % 60 < 0);
         auto found = minutes_.find(minute);
         if (found == minutes_.end()) {
-            found = minutes_.emplace(minute, Escaped(layout_.TimeText(utc))).first;
+            found = minutes_.emplace(minute, XmlText::Escaped(layout_.TimeText(utc))).first;
         }
         return found->second;
     }

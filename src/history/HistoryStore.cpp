@@ -179,19 +179,27 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// The time taken and the texts from realm name to artifact level, in that order from first on:
+// both forms of the store hold them alike.
+Snapshot ReadLeadingColumns(const Statement& select, int first) {
+    Snapshot snapshot;
+    snapshot.takenUtc = select.Integer(first);
+    CharacterRow& row = snapshot.row;
+    row.realmName = select.Text(first + 1);
+    row.level = select.Text(first + 2);
+    row.raceName = select.Text(first + 3);
+    row.className = select.Text(first + 4);
+    row.specName = select.Text(first + 5);
+    row.bestItemLevel = select.Text(first + 6);
+    row.equippedItemLevel = select.Text(first + 7);
+    row.artifactLevel = select.Text(first + 8);
+    return snapshot;
+}
+
 // A snapshot from the columns SelectSnapshots names.
 Snapshot ReadSnapshot(const Statement& select) {
-    Snapshot snapshot;
-    snapshot.takenUtc = select.Integer(0);
+    Snapshot snapshot = ReadLeadingColumns(select, 0);
     CharacterRow& row = snapshot.row;
-    row.realmName = select.Text(1);
-    row.level = select.Text(2);
-    row.raceName = select.Text(3);
-    row.className = select.Text(4);
-    row.specName = select.Text(5);
-    row.bestItemLevel = select.Text(6);
-    row.equippedItemLevel = select.Text(7);
-    row.artifactLevel = select.Text(8);
     ReadKills(select.Text(9), row);
     row.read.keystones = !select.IsNull(10);
     if (row.read.keystones) {
@@ -373,17 +381,8 @@ bool HistoryStore::MigrateFromSecondForm() {
     }
     int step = SQLITE_ROW;
     while ((step = old.Step()) == SQLITE_ROW) {
-        Snapshot snapshot;
-        snapshot.takenUtc = old.Integer(1);
+        Snapshot snapshot = ReadLeadingColumns(old, 1);
         CharacterRow& row = snapshot.row;
-        row.realmName = old.Text(2);
-        row.level = old.Text(3);
-        row.raceName = old.Text(4);
-        row.className = old.Text(5);
-        row.specName = old.Text(6);
-        row.bestItemLevel = old.Text(7);
-        row.equippedItemLevel = old.Text(8);
-        row.artifactLevel = old.Text(9);
         ReadSecondFormKills(old.Text(10), row);
         row.keystoneClears = {
             static_cast<int32_t>(old.Integer(11)), static_cast<int32_t>(old.Integer(12)),

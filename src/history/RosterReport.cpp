@@ -2,6 +2,7 @@
 
 #include "history/ChartSvg.h"
 #include "history/HistoryTexts.h"
+#include "history/XmlText.h"
 #include "lists/ClassColours.h"
 #include "lists/ListColumns.h"
 #include "lists/ListLines.h"
@@ -79,28 +80,6 @@ QString Header(int column) {
     return Text(ListColumns::kColumns[static_cast<size_t>(column)].header);
 }
 
-// Characters XML 1.0 allows nowhere, not even escaped: a page holding one is no page at all.
-bool XmlForbidden(char16_t unit) {
-    return (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') || unit == 0xFFFE ||
-           unit == 0xFFFF;
-}
-
-// A text from outside (a server's, a list file's) as the page may hold it.
-QString Escaped(const QString& text) {
-    QString kept;
-    kept.reserve(text.size());
-    for (qsizetype at = 0; at < text.size(); ++at) {
-        const QChar unit = text[at];
-        if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
-            kept += unit;
-            kept += text[++at];
-        } else if (!unit.isSurrogate() && !XmlForbidden(unit.unicode())) {
-            kept += unit;
-        }
-    }
-    return kept.toHtmlEscaped();
-}
-
 QString Labelled(const char* label, const QString& text) {
     return QStringLiteral("%1: %2").arg(Text(label), text);
 }
@@ -156,13 +135,13 @@ QString ClassStyle(const PeriodCharacter& character) {
 QString MarkSpan(const PeriodCharacter& character) {
     const QString mark = character.StaleMark();
     return mark.isEmpty() ? QString()
-                          : QStringLiteral(" <span class=\"mark\">%1</span>").arg(Escaped(mark));
+                          : QStringLiteral(" <span class=\"mark\">%1</span>").arg(XmlText::Escaped(mark));
 }
 
 // The character's name in its class colours, its stale mark beside it.
 QString NameCell(const PeriodCharacter& character) {
     return QStringLiteral("<td class=\"text name\" style=\"%1\">%2</td>")
-        .arg(ClassStyle(character), Escaped(character.listed.characterName));
+        .arg(ClassStyle(character), XmlText::Escaped(character.listed.characterName));
 }
 
 QString LastReadCell(const RosterPeriod& period, const PeriodCharacter& character) {
@@ -195,11 +174,11 @@ QString Section(const char* id, const QString& heading, const QString& content) 
 
 // A moment kept on one line.
 QString TimeSpan(const RosterPeriod& period, int64_t utc) {
-    return QStringLiteral("<span class=\"time\">%1</span>").arg(Escaped(period.TimeText(utc)));
+    return QStringLiteral("<span class=\"time\">%1</span>").arg(XmlText::Escaped(period.TimeText(utc)));
 }
 
 QString Meta(const RosterPeriod& period) {
-    QString range = Escaped(period.Name());
+    QString range = XmlText::Escaped(period.Name());
     if (period.firstUtc && period.newestRunUtc) {
         range +=
             QStringLiteral(" (%1 ~ %2)")
@@ -208,13 +187,13 @@ QString Meta(const RosterPeriod& period) {
     return QStringLiteral("<p class=\"meta\"><span>%1</span> <span>%2</span> <span>%3</span></p>\n")
         .arg(Labelled(HistoryTexts::kPeriod, range),
              Labelled(HistoryTexts::kMade, TimeSpan(period, period.madeUtc)),
-             Labelled(HistoryTexts::kZone, Escaped(QString::fromUtf8(period.zone.id()))));
+             Labelled(HistoryTexts::kZone, XmlText::Escaped(QString::fromUtf8(period.zone.id()))));
 }
 
 QString Summary(const RosterPeriod& period) {
     QString list = QStringLiteral("<ul>\n");
     for (const QString& sentence : period.summary) {
-        list += QStringLiteral("<li>%1</li>\n").arg(Escaped(sentence));
+        list += QStringLiteral("<li>%1</li>\n").arg(XmlText::Escaped(sentence));
     }
     return Section("summary", Text(HistoryTexts::kSummary), list + QStringLiteral("</ul>\n"));
 }
@@ -273,7 +252,7 @@ QString CharacterCharts(const RosterPeriod& period, ChartSvg& writer) {
                       "<figure class=\"character\" id=\"chart-%1\"><figcaption>%2%3</figcaption>%4"
                       "</figure>\n")
                       .arg(index)
-                      .arg(Escaped(character.listed.characterName), MarkSpan(character),
+                      .arg(XmlText::Escaped(character.listed.characterName), MarkSpan(character),
                            writer.Write(period.characterCharts[index]));
     }
     return charts + QStringLiteral("</section>\n");
@@ -286,9 +265,9 @@ QString Characters(const RosterPeriod& period) {
         body += QStringLiteral(
                     "<tr class=\"character\" style=\"%1\"><td class=\"text name\">%2</td><td>%3"
                     "</td><td class=\"text\">%4</td>")
-                    .arg(ClassStyle(character), Escaped(character.listed.characterName),
-                         Escaped(row.realmName),
-                         character.newest ? Escaped(DescriptionCell(row)) : QString());
+                    .arg(ClassStyle(character), XmlText::Escaped(character.listed.characterName),
+                         XmlText::Escaped(row.realmName),
+                         character.newest ? XmlText::Escaped(DescriptionCell(row)) : QString());
         body += ValueCell(character, RosterChanges::kBestItemLevel) +
                 ValueCell(character, RosterChanges::kEquippedItemLevel) +
                 ValueCell(character, RosterChanges::kArtifactLevel);

@@ -94,16 +94,8 @@ QByteArray Encode(const QByteArray& before, const HistorySettings& settings) {
 }
 
 LoadResult Load(const QString& path, HistorySettings& settings) {
-    QByteArray bytes;
-    switch (WholeFile::Read(path, kLongestFile, bytes)) {
-        case WholeFile::ReadResult::Missing:
-            return LoadResult::Missing;
-        case WholeFile::ReadResult::Unreadable:
-            return LoadResult::Unreadable;
-        case WholeFile::ReadResult::Read:
-            break;
-    }
-    return Decode(bytes, settings) ? LoadResult::Loaded : LoadResult::Unreadable;
+    return SettingsFile::LoadWith(
+        path, kLongestFile, [&settings](const QByteArray& bytes) { return Decode(bytes, settings); });
 }
 
 bool Save(const QString& path, const HistorySettings& settings) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/SettingsFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,13 +26,8 @@ inline constexpr double kHighestItemLevel = 10000;
 
 QString DefaultPath();
 
-enum class LoadResult {
-    Loaded,
-    Missing,
-    // The file is there but could not be read (no permission, not a regular file, beyond
-    // kLongestFile, not UTF-8): it must not be saved over.
-    Unreadable,
-};
+// Unreadable (not UTF-8 among the rest) must not be saved over.
+using LoadResult = SettingsFile::LoadResult;
 
 // Fills what the file holds; the rest keeps its values.
 LoadResult Load(const QString& path, HistorySettings& settings);

@@ -106,9 +106,10 @@ bool Decode(const QByteArray& bytes, Settings& settings) {
     return true;
 }
 
-LoadResult Load(const QString& path, Settings& settings) {
+LoadResult LoadWith(const QString& path, qint64 longest,
+                    const std::function<bool(const QByteArray&)>& decode) {
     QByteArray bytes;
-    switch (WholeFile::Read(path, kLongestFile, bytes)) {
+    switch (WholeFile::Read(path, longest, bytes)) {
         case WholeFile::ReadResult::Missing:
             return LoadResult::Missing;
         case WholeFile::ReadResult::Unreadable:
@@ -116,7 +117,12 @@ LoadResult Load(const QString& path, Settings& settings) {
         case WholeFile::ReadResult::Read:
             break;
     }
-    return Decode(bytes, settings) ? LoadResult::Loaded : LoadResult::Unreadable;
+    return decode(bytes) ? LoadResult::Loaded : LoadResult::Unreadable;
+}
+
+LoadResult Load(const QString& path, Settings& settings) {
+    return LoadWith(path, kLongestFile,
+                    [&settings](const QByteArray& bytes) { return Decode(bytes, settings); });
 }
 
 bool Save(const QString& path, const Settings& settings) {

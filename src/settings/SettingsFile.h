@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // DATA/Lumenrook.ini: KEY=value lines in the legacy Korean code page.
@@ -18,10 +19,15 @@ QString DefaultPath();
 enum class LoadResult {
     Loaded,
     Missing,
-    // The file is there but could not be read (no permission, not a regular file, beyond
-    // kLongestFile, or the code page is unavailable): it must not be saved over.
+    // The file is there but could not be read (no permission, not a regular file, too long,
+    // or its text could not be decoded): it must not be saved over.
     Unreadable,
 };
+
+// Reads a file of at most longest bytes and hands them to decode, which says whether it could
+// read them.
+LoadResult LoadWith(const QString& path, qint64 longest,
+                    const std::function<bool(const QByteArray&)>& decode);
 
 // Fills the keys the file holds; the others keep their values.
 LoadResult Load(const QString& path, Settings& settings);
