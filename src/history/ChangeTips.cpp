@@ -75,5 +75,6 @@ QString ChangeTips::Tip(const CharacterRow& row, const Snapshot& older,
     return QString::fromUtf8(kChangeTipFormat)
         .arg(kDays)
         .arg(RosterChanges::DifferenceText(*now - *then, measure),
-             QDateTime::fromSecsSinceEpoch(older.takenUtc).toString(QString::fromUtf8(ChartTexts::kDateFormat)));
+             QDateTime::fromSecsSinceEpoch(older.takenUtc)
+                 .toString(QString::fromUtf8(ChartTexts::kDateFormat)));
 }

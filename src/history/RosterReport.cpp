@@ -134,8 +134,9 @@ QString ClassStyle(const PeriodCharacter& character) {
 
 QString MarkSpan(const PeriodCharacter& character) {
     const QString mark = character.StaleMark();
-    return mark.isEmpty() ? QString()
-                          : QStringLiteral(" <span class=\"mark\">%1</span>").arg(XmlText::Escaped(mark));
+    return mark.isEmpty()
+               ? QString()
+               : QStringLiteral(" <span class=\"mark\">%1</span>").arg(XmlText::Escaped(mark));
 }
 
 // The character's name in its class colours, its stale mark beside it.
@@ -174,7 +175,8 @@ QString Section(const char* id, const QString& heading, const QString& content) 
 
 // A moment kept on one line.
 QString TimeSpan(const RosterPeriod& period, int64_t utc) {
-    return QStringLiteral("<span class=\"time\">%1</span>").arg(XmlText::Escaped(period.TimeText(utc)));
+    return QStringLiteral("<span class=\"time\">%1</span>")
+        .arg(XmlText::Escaped(period.TimeText(utc)));
 }
 
 QString Meta(const RosterPeriod& period) {

@@ -94,8 +94,9 @@ QByteArray Encode(const QByteArray& before, const HistorySettings& settings) {
 }
 
 LoadResult Load(const QString& path, HistorySettings& settings) {
-    return SettingsFile::LoadWith(
-        path, kLongestFile, [&settings](const QByteArray& bytes) { return Decode(bytes, settings); });
+    return SettingsFile::LoadWith(path, kLongestFile, [&settings](const QByteArray& bytes) {
+        return Decode(bytes, settings);
+    });
 }
 
 bool Save(const QString& path, const HistorySettings& settings) {

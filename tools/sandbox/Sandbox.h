@@ -134,7 +134,7 @@ private:
         std::string body;
         std::string contentType;
         std::string characterName;  // the decoded name a page or profile request asked for
-        const SandboxData::Character* page = nullptr;  // the character a profile page shows
+        const SandboxData::Character* page = nullptr;      // the character a profile page shows
         const SandboxData::Character* document = nullptr;  // the one a profile document shows
     };
 
