@@ -399,6 +399,11 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithOneLine) {
                              QStringLiteral("서리불꽃")};
     runs.push_back(detail);
     runs.push_back(detail + QStringList{QStringLiteral("--format=json")});
+    for (const char* format : {"tsv", "csv", "json", "list"}) {
+        runs.push_back({QStringLiteral("guild"), QStringLiteral("아즈샤라"),
+                        QStringLiteral("은빛 여명"), QStringLiteral("--format"),
+                        QString::fromLatin1(format)});
+    }
     for (const QStringList& arguments : runs) {
         const Finished run = Cli(arguments, {}, QStringLiteral("/dev/full"));
         const std::string command = arguments.join(u' ').toStdString();
