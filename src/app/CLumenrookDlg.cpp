@@ -58,7 +58,7 @@ constexpr std::array<int, 8> kBusyControls{
 
 QFont TemplateFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding")});
+    font.setFamilies(TemplateFontFamilies());
     font.setPointSize(9);
     return font;
 }

@@ -66,7 +66,7 @@ const std::array<TemplateControl, 11> kControls{{
 // The report's font: 12 pixels high, the template's fixed-width face.
 QFont ReportFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding")});
+    font.setFamilies(TemplateFontFamilies());
     font.setPixelSize(12);
     return font;
 }
