@@ -26,7 +26,7 @@ inline constexpr double kHighestItemLevel = 10000;
 
 QString DefaultPath();
 
-// Unreadable (not UTF-8 among the rest) must not be saved over.
+// A file that is not UTF-8 is Unreadable too, and is never saved over.
 using LoadResult = SettingsFile::LoadResult;
 
 // Fills what the file holds; the rest keeps its values.
