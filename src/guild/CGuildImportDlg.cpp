@@ -202,7 +202,7 @@ QWidget* CGuildImportDlg::Control(int id) const {
 
 void CGuildImportDlg::Show() {
     const QString chosen = realmList_->currentText();
-    realms_ = GuildImportRules::Realms(settings_.Snapshot());
+    realms_ = GuildImportRules::Realms(settings_.Snapshot(), list_.rows.Rows());
     realmList_->clear();
     for (const GuildImportRules::RealmChoice& choice : realms_.choices) {
         realmList_->addItem(choice.label);

@@ -16,7 +16,7 @@ QString Text(const char* utf8) {
 
 }  // namespace
 
-RealmChoices Realms(const Settings& settings) {
+RealmChoices Realms(const Settings& settings, const std::vector<CharacterRow>& watched) {
     RealmChoices realms;
     const QString korean = Text(kKoreanLocale);
     for (const ReferenceTables::KoreanRealm& realm : ReferenceTables::kKoreanRealms) {
@@ -24,6 +24,15 @@ RealmChoices Realms(const Settings& settings) {
         realms.choices.push_back({name, korean, name, {}});
     }
     if (settings.only1Realm == 0 || settings.realm.isEmpty() || settings.locale.isEmpty()) {
+        std::vector<size_t> counts(realms.choices.size(), 0);
+        for (const CharacterRow& row : watched) {
+            for (size_t at = 0; at < realms.choices.size(); ++at) {
+                counts[at] += row.locale == korean && row.realmName == realms.choices[at].realm;
+            }
+        }
+        // The first of equals in the table's order; no Korean row leaves the first realm.
+        realms.selected =
+            static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
         return realms;
     }
     if (settings.locale == korean) {

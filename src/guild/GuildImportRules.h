@@ -30,8 +30,9 @@ struct RealmChoices {
 
 // The eighteen Korean realms as the search writes them and, while the settings search one
 // realm of another region, that realm first; a configured Korean realm is chosen among the
-// eighteen instead of being offered twice.
-RealmChoices Realms(const Settings& settings);
+// eighteen instead of being offered twice. Without a configured realm, the Korean realm most of
+// the watch list is on is chosen: a raid's guild is usually its members' realm.
+RealmChoices Realms(const Settings& settings, const std::vector<CharacterRow>& watched);
 
 // The ranks from first to last in either order; the whole range keeps unknown ranks too.
 GuildFilter Filter(int32_t firstRank, int32_t lastRank, int32_t minimumLevel);

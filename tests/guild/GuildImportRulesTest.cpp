@@ -26,7 +26,7 @@ QStringList Labels(const GuildImportRules::RealmChoices& realms) {
 }
 
 TEST(GuildImportRulesTest, TheKoreanRealmsAndTheConfiguredOneAreOffered) {
-    const GuildImportRules::RealmChoices korean = GuildImportRules::Realms({});
+    const GuildImportRules::RealmChoices korean = GuildImportRules::Realms({}, {});
     ASSERT_EQ(korean.choices.size(), 18u);
     EXPECT_EQ(korean.selected, 0);
     EXPECT_EQ(korean.choices[0].label, QStringLiteral("가로나"));
@@ -69,7 +69,7 @@ TEST(GuildImportRulesTest, TheKoreanRealmsAndTheConfiguredOneAreOffered) {
         settings.locale = QString::fromUtf8(c.locale);
         settings.realm = QString::fromUtf8(c.realm);
         settings.slug = QString::fromUtf8(c.slug);
-        const GuildImportRules::RealmChoices realms = GuildImportRules::Realms(settings);
+        const GuildImportRules::RealmChoices realms = GuildImportRules::Realms(settings, {});
         ASSERT_EQ(realms.choices.size(), c.count);
         const GuildImportRules::RealmChoice& chosen =
             realms.choices[static_cast<size_t>(realms.selected)];
@@ -82,11 +82,58 @@ TEST(GuildImportRulesTest, TheKoreanRealmsAndTheConfiguredOneAreOffered) {
     sanguino.locale = QStringLiteral("es_ES");
     sanguino.realm = QStringLiteral("Sanguino");
     sanguino.slug = QStringLiteral("sanguino");
-    const GuildImportRules::RealmChoice configured = GuildImportRules::Realms(sanguino).choices[0];
+    const GuildImportRules::RealmChoice configured =
+        GuildImportRules::Realms(sanguino, {}).choices[0];
     EXPECT_EQ(configured.locale, QStringLiteral("es_ES"));
     ASSERT_EQ(configured.known.size(), 1u);
     EXPECT_EQ(configured.known[0].name, QStringLiteral("Sanguino"));
     EXPECT_EQ(configured.known[0].slug, QStringLiteral("sanguino"));
+}
+
+TEST(GuildImportRulesTest, WithoutAConfiguredRealmTheWatchListsRealmIsChosen) {
+    const auto row = [](const char* locale, const char* realm) {
+        CharacterRow watched;
+        watched.locale = QString::fromUtf8(locale);
+        watched.realmName = QString::fromUtf8(realm);
+        return watched;
+    };
+    Settings configured;
+    configured.only1Realm = 1;
+    configured.region = QStringLiteral("Europe");
+    configured.locale = QStringLiteral("es_ES");
+    configured.realm = QStringLiteral("Sanguino");
+    struct Case {
+        const char* name;
+        Settings settings;
+        std::vector<CharacterRow> watched;
+        const char* chosen;
+    };
+    const std::vector<Case> cases{
+        {"the realm most rows are on",
+         {},
+         {row("ko_KR", "헬스크림"), row("ko_KR", "불타는-군단"), row("ko_KR", "불타는-군단")},
+         "불타는-군단"},
+        {"of equals, the first in the table's order",
+         {},
+         {row("ko_KR", "헬스크림"), row("ko_KR", "굴단")},
+         "굴단"},
+        {"another region's rows count for no Korean realm",
+         {},
+         {row("en_US", "헬스크림"), row("en_US", "헬스크림"), row("ko_KR", "굴단")},
+         "굴단"},
+        {"no Korean row", {}, {row("es_ES", "Sanguino")}, "가로나"},
+        {"a configured realm stays chosen",
+         configured,
+         {row("ko_KR", "굴단")},
+         "Sanguino (Europe, es_ES)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GuildImportRules::RealmChoices realms =
+            GuildImportRules::Realms(c.settings, c.watched);
+        EXPECT_EQ(realms.choices[static_cast<size_t>(realms.selected)].label,
+                  QString::fromUtf8(c.chosen));
+    }
 }
 
 TEST(GuildImportRulesTest, TheRankBoxesMayBeGivenInEitherOrder) {
