@@ -402,13 +402,28 @@ void Stalls(Table& table, const std::string& what, const Figures& figures, const
               limit > 0 ? (*worst <= limit ? "yes" : "NO") : "");
 }
 
+// Starts the sandbox on a free port, or says why it could not.
+bool Started(Sandbox& sandbox) {
+    if (sandbox.Start(0) < 0) {
+        std::fprintf(stderr, "sandbox: %s\n", sandbox.Error().c_str());
+        return false;
+    }
+    return true;
+}
+
+// A child's environment: the system's, with the sandbox standing in for every service.
+QProcessEnvironment AgainstSandbox(const Sandbox& sandbox) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+    return environment;
+}
+
 std::string At(int latency) {
     return " @" + std::to_string(latency) + "ms";
 }
 
 void EndToEnd(Sandbox& sandbox, const Plan& plan, Table& table) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+    const QProcessEnvironment environment = AgainstSandbox(sandbox);
     for (const int latency : kLatencies) {
         sandbox.SetLatency(latency);
         const std::string at = At(latency);
@@ -614,12 +629,10 @@ void Network(const Plan& plan, const QString& planRoot, Table& table) {
             // Longer than any run: only the client's own choices close connections.
             options.idleCloseSeconds = 600;
             Sandbox sandbox(options);
-            if (sandbox.Start(0) < 0) {
-                std::fprintf(stderr, "sandbox: %s\n", sandbox.Error().c_str());
+            if (!Started(sandbox)) {
                 return;
             }
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+            const QProcessEnvironment environment = AgainstSandbox(sandbox);
             const std::string at =
                 ", " + std::string(transport.name) + " R=" + std::to_string(roundTrip) + "ms";
             // A bundle that cannot be loaded or a certificate not trusted would leave every row
@@ -736,12 +749,10 @@ void SplitWrites(const Plan& plan, Table& table) {
     options.splitWrites = true;
     options.idleCloseSeconds = 600;
     Sandbox sandbox(options);
-    if (sandbox.Start(0) < 0) {
-        std::fprintf(stderr, "sandbox: %s\n", sandbox.Error().c_str());
+    if (!Started(sandbox)) {
         return;
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LUMENROOK_SERVICE_ROOT"), sandbox.Root());
+    const QProcessEnvironment environment = AgainstSandbox(sandbox);
     const std::vector<double> results =
         Get(RunScenarioChild({QStringLiteral("search"), QString::number(kSearchRuns)}, environment),
             "search.result_ms");
@@ -800,8 +811,7 @@ int Drive(bool networkOnly) {
     options.dataDir = Sandbox::BuiltInDataDir();
     options.keepRequests = false;
     Sandbox sandbox(options);
-    if (sandbox.Start(0) < 0) {
-        std::fprintf(stderr, "sandbox: %s\n", sandbox.Error().c_str());
+    if (!Started(sandbox)) {
         return 1;
     }
     ServiceAddresses::Configure(sandbox.Root());

@@ -138,14 +138,18 @@ void MarkerScan(benchmark::State& state) {
     }
 }
 
-std::string Document(const std::string& name) {
-    QFile file(QStringLiteral(LUMENROOK_REALDATA "/") + QString::fromStdString(name) +
-               QStringLiteral(".json"));
+std::string FileText(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-void JsonParse(benchmark::State& state, const std::string& name) {
-    const std::string document = Document(name);
+std::string Document(const std::string& name) {
+    return FileText(QStringLiteral(LUMENROOK_REALDATA "/") + QString::fromStdString(name) +
+                    QStringLiteral(".json"));
+}
+
+// JsonCpp's parse alone: the baseline a reader of the document stands against.
+void ParseOnly(benchmark::State& state, const std::string& document) {
     const Json::CharReaderBuilder builder;
     for (auto _ : state) {
         const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
@@ -154,6 +158,10 @@ void JsonParse(benchmark::State& state, const std::string& name) {
         benchmark::DoNotOptimize(
             reader->parse(document.data(), document.data() + document.size(), &root, &errors));
     }
+}
+
+void JsonParse(benchmark::State& state, const std::string& name) {
+    ParseOnly(state, Document(name));
 }
 
 // Every field group asked for: the fill's most work.
@@ -177,9 +185,8 @@ void Parse(benchmark::State& state, const std::string& name) {
 }
 
 std::string GuildAnswer() {
-    QFile file(
+    return FileText(
         QStringLiteral(LUMENROOK_REALDATA_GUILD "/guild-members-eu-archimonde-2016-legion.json"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 // What a guild import does with an answer on arrival: the members read, filtered in rank order
@@ -201,15 +208,7 @@ void GuildMembersToRows(benchmark::State& state) {
 }
 
 void GuildJsonParse(benchmark::State& state) {
-    const std::string answer = GuildAnswer();
-    const Json::CharReaderBuilder builder;
-    for (auto _ : state) {
-        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-        Json::Value root;
-        std::string errors;
-        benchmark::DoNotOptimize(
-            reader->parse(answer.data(), answer.data() + answer.size(), &root, &errors));
-    }
+    ParseOnly(state, GuildAnswer());
 }
 
 void LoadWatchList(benchmark::State& state) {

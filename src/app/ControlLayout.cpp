@@ -73,6 +73,15 @@ void ControlLayout::Place(QWidget* widget, int x, int y, int width, int height,
     placed_.push_back({widget, created, rule});
 }
 
+void ControlLayout::PlacePane(MainWindowTemplate::Pane pane, QWidget* area,
+                              const std::function<QWidget*()>& makeList) {
+    for (const MainWindowTemplate::Control& spec : MainWindowTemplate::kControls) {
+        if (spec.pane == pane) {
+            Place(spec, spec.kind == Kind::ListView ? makeList() : Create(spec, area));
+        }
+    }
+}
+
 void ControlLayout::Follow(QSize delta) const {
     for (const Placed& placed : placed_) {
         placed.widget->setGeometry(ApplyResizeRule(placed.created, delta, placed.rule));

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -25,6 +26,10 @@ public:
     void Place(const MainWindowTemplate::Control& spec, QWidget* widget);
     // Puts a pane at its place in the window.
     void Place(const MainWindowTemplate::PaneArea& pane, QWidget* widget);
+    // Makes and places every control of the pane in its widget, in the template's order; the
+    // pane's list view comes from makeList.
+    void PlacePane(MainWindowTemplate::Pane pane, QWidget* area,
+                   const std::function<QWidget*()>& makeList);
 
     // Moves and stretches every control placed here, the window's client area having changed by
     // delta since it was created.

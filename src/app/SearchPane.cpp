@@ -25,18 +25,8 @@ constexpr int kTooltipDisplayMs = 30000;
 SearchPane::SearchPane(ListLineModel& lines, CharacterList& list, const WorkState& work,
                        QWidget* owner)
     : QWidget(owner), layout_(kSearchPane) {
-    for (const MainWindowTemplate::Control& spec : kControls) {
-        if (spec.pane != Pane::Search) {
-            continue;
-        }
-        QWidget* widget = nullptr;
-        if (spec.kind == Kind::ListView) {
-            widget = list_ = new CharacterListView(lines, list, work, this);
-        } else {
-            widget = ControlLayout::Create(spec, this);
-        }
-        layout_.Place(spec, widget);
-    }
+    layout_.PlacePane(Pane::Search, this,
+                      [&] { return list_ = new CharacterListView(lines, list, work, this); });
     SetUpQuickSearchTip();
 
     connect(list_, &QTableView::clicked, this, [&lines](const QModelIndex& index) {

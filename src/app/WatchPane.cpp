@@ -28,18 +28,8 @@ QString Text(const char* utf8) {
 WatchPane::WatchPane(ListLineModel& lines, CharacterList& list, const WorkState& work,
                      QWidget* owner)
     : QWidget(owner), lines_(lines), rows_(list), layout_(kWatchPane) {
-    for (const MainWindowTemplate::Control& spec : kControls) {
-        if (spec.pane != Pane::Watch) {
-            continue;
-        }
-        QWidget* widget = nullptr;
-        if (spec.kind == Kind::ListView) {
-            widget = list_ = new CharacterListView(lines, list, work, this);
-        } else {
-            widget = ControlLayout::Create(spec, this);
-        }
-        layout_.Place(spec, widget);
-    }
+    layout_.PlacePane(Pane::Watch, this,
+                      [&] { return list_ = new CharacterListView(lines, list, work, this); });
 
     connect(list_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         const QString address = ListLinks::WatchListLink(lines_, index.row(), index.column());

@@ -3,6 +3,7 @@
 #include "guild/GuildMemberModel.h"
 #include "guild/GuildTexts.h"
 #include "lists/CharacterList.h"
+#include "lists/ListColumns.h"
 #include "lists/ListLines.h"
 #include "platform/DialogTexts.h"
 #include "platform/DialogUnits.h"
@@ -202,7 +203,14 @@ QWidget* CGuildImportDlg::Control(int id) const {
 
 void CGuildImportDlg::Show() {
     const QString chosen = realmList_->currentText();
-    realms_ = GuildImportRules::Realms(settings_.Snapshot(), list_.rows.Rows());
+    // From the lines' cells: no row is copied out of the list for this.
+    std::vector<GuildImportRules::WatchedRealm> watched;
+    watched.reserve(static_cast<size_t>(list_.lines.LineCount()));
+    for (int line = 0; line < list_.lines.LineCount(); ++line) {
+        watched.push_back({list_.lines.Cell(line, ListColumns::kLocale),
+                           list_.lines.Cell(line, ListColumns::kRealm)});
+    }
+    realms_ = GuildImportRules::Realms(settings_.Snapshot(), watched);
     realmList_->clear();
     for (const GuildImportRules::RealmChoice& choice : realms_.choices) {
         realmList_->addItem(choice.label);

@@ -2,6 +2,8 @@
 
 #include "service/ReferenceTables.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <limits>
 
@@ -16,7 +18,7 @@ QString Text(const char* utf8) {
 
 }  // namespace
 
-RealmChoices Realms(const Settings& settings, const std::vector<CharacterRow>& watched) {
+RealmChoices Realms(const Settings& settings, const std::vector<WatchedRealm>& watched) {
     RealmChoices realms;
     const QString korean = Text(kKoreanLocale);
     for (const ReferenceTables::KoreanRealm& realm : ReferenceTables::kKoreanRealms) {
@@ -24,15 +26,21 @@ RealmChoices Realms(const Settings& settings, const std::vector<CharacterRow>& w
         realms.choices.push_back({name, korean, name, {}});
     }
     if (settings.only1Realm == 0 || settings.realm.isEmpty() || settings.locale.isEmpty()) {
-        std::vector<size_t> counts(realms.choices.size(), 0);
-        for (const CharacterRow& row : watched) {
-            for (size_t at = 0; at < realms.choices.size(); ++at) {
-                counts[at] += row.locale == korean && row.realmName == realms.choices[at].realm;
+        QHash<QString, size_t> counts;
+        for (const WatchedRealm& where : watched) {
+            if (where.locale == korean) {
+                ++counts[where.realm];
             }
         }
         // The first of equals in the table's order; no Korean row leaves the first realm.
-        realms.selected =
-            static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        size_t most = 0;
+        for (size_t at = 0; at < realms.choices.size(); ++at) {
+            const size_t count = counts.value(realms.choices[at].realm);
+            if (count > most) {
+                most = count;
+                realms.selected = static_cast<int>(at);
+            }
+        }
         return realms;
     }
     if (settings.locale == korean) {

@@ -28,11 +28,17 @@ struct RealmChoices {
     int selected = 0;
 };
 
+// Where a watched character is, as the watch list shows it.
+struct WatchedRealm {
+    QString locale;
+    QString realm;
+};
+
 // The eighteen Korean realms as the search writes them and, while the settings search one
 // realm of another region, that realm first; a configured Korean realm is chosen among the
 // eighteen instead of being offered twice. Without a configured realm, the Korean realm most of
 // the watch list is on is chosen: a raid's guild is usually its members' realm.
-RealmChoices Realms(const Settings& settings, const std::vector<CharacterRow>& watched);
+RealmChoices Realms(const Settings& settings, const std::vector<WatchedRealm>& watched);
 
 // The ranks from first to last in either order; the whole range keeps unknown ranks too.
 GuildFilter Filter(int32_t firstRank, int32_t lastRank, int32_t minimumLevel);

@@ -92,10 +92,7 @@ TEST(GuildImportRulesTest, TheKoreanRealmsAndTheConfiguredOneAreOffered) {
 
 TEST(GuildImportRulesTest, WithoutAConfiguredRealmTheWatchListsRealmIsChosen) {
     const auto row = [](const char* locale, const char* realm) {
-        CharacterRow watched;
-        watched.locale = QString::fromUtf8(locale);
-        watched.realmName = QString::fromUtf8(realm);
-        return watched;
+        return GuildImportRules::WatchedRealm{QString::fromUtf8(locale), QString::fromUtf8(realm)};
     };
     Settings configured;
     configured.only1Realm = 1;
@@ -105,7 +102,7 @@ TEST(GuildImportRulesTest, WithoutAConfiguredRealmTheWatchListsRealmIsChosen) {
     struct Case {
         const char* name;
         Settings settings;
-        std::vector<CharacterRow> watched;
+        std::vector<GuildImportRules::WatchedRealm> watched;
         const char* chosen;
     };
     const std::vector<Case> cases{
